@@ -255,12 +255,12 @@ TEST(Bounds, OverlappingChunksStayWithinTheReadBudget) {
     const Bytes file = modelFile("m", "", "", chunks);
     ASSERT_EQ(file.size(), total);
     auto store = std::make_unique<ModelStore>();
-    InputCursor input = makeInputCursor(file.data.data(), file.size());
+    InputCursor input = makeInputCursor(std::span<const std::uint8_t>(file.data.data(), file.size()));
     const FileHeader header = readFileHeader(input);
     readHeaderStrings(input, *store);
     walkChunks(input, header, *store, findChunkHandler);
-    EXPECT_LE(input.deliveredTotal, testing::deliveredBytesBound(file.size()));
-    EXPECT_GT(input.deliveredTotal, 8U * file.size());  // the case does reach the budget
+    EXPECT_LE(deliveredTotal(input), testing::deliveredBytesBound(file.size()));
+    EXPECT_GT(deliveredTotal(input), 8U * file.size());  // the case does reach the budget
     expectWithinBound(file);
 }
 

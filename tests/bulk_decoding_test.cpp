@@ -33,7 +33,7 @@ TEST(BulkDecoding, TrianglesCutAnywhereMatchOneReadPerRecord) {
         for (std::size_t i = 0; i < kTriangles; ++i) {
             store->faces.slot(i).indices = {0x1111, 0x2222, 0x3333};
         }
-        InputCursor input = makeInputCursor(full.data.data(), kHeadSize + kept);
+        InputCursor input = makeInputCursor(std::span<const std::uint8_t>(full.data.data(), kHeadSize + kept));
         readArc0Chunk(input, ChunkHeader{}, *store);
 
         for (std::size_t i = 0; i < kTriangles; ++i) {
@@ -52,9 +52,9 @@ TEST(BulkDecoding, TrianglesCutAnywhereMatchOneReadPerRecord) {
             EXPECT_EQ(store->faces.at(i).indices, expected) << "face " << i;
         }
         const std::size_t lastStart = 6 * (kTriangles - 1);
-        EXPECT_EQ(input.lastReadCount, kept > lastStart ? kept - lastStart : 0U);
-        EXPECT_EQ(input.position, kHeadSize + kept);
-        EXPECT_EQ(input.deliveredTotal, kHeadSize + kept);
+        EXPECT_EQ(lastReadCount(input), kept > lastStart ? kept - lastStart : 0U);
+        EXPECT_EQ(readPosition(input), kHeadSize + kept);
+        EXPECT_EQ(deliveredTotal(input), kHeadSize + kept);
     }
 }
 

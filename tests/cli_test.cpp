@@ -139,7 +139,7 @@ TEST_F(GrelvinRun, ReadsItsInputFromAPipe) {
     EXPECT_EQ(readFile(at("piped.e")), emptyModelText("/dev/stdin"));
 }
 
-TEST_F(GrelvinRun, AFailedWriteIsReportedAndLeavesNoTruncatedModel) {
+TEST_F(GrelvinRun, AFailedWriteIsReportedAndKeepsTheOldOutput) {
     writeBox("box.bin");
     const std::string input = readFile(at("box.bin"));
     if (fs::exists("/dev/full")) {
@@ -147,8 +147,12 @@ TEST_F(GrelvinRun, AFailedWriteIsReportedAndLeavesNoTruncatedModel) {
     }
     writeFile(at("limited.e"), "old contents");
     expectFailure(run({"box.bin", "limited.e"}, {}, 100), "Error writing output file limited.e\n");
-    EXPECT_FALSE(fs::exists(at("limited.e")));
+    EXPECT_EQ(readFile(at("limited.e")), "old contents");
     EXPECT_EQ(readFile(at("box.bin")), input);
+    for (const auto& entry : fs::directory_iterator(scratch.path)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "box.bin" || name == "limited.e") << name << " left behind";
+    }
 }
 
 TEST_F(GrelvinRun, HandlesPathsOfSeveralHundredBytes) {

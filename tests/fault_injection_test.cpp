@@ -87,7 +87,7 @@ TEST_F(FaultInjection, TheModelTakesSeveralOutputBlocks) {
     EXPECT_GT(expectedText(model, "model.bin").size(), 4U * 65536U);
 }
 
-TEST_F(FaultInjection, AWriteThatFailsMidwayLeavesNoOutputAndTheInputIntact) {
+TEST_F(FaultInjection, AWriteThatFailsMidwayKeepsTheOldOutputAndTheInputIntact) {
     writeFile(at("model.bin"), model);
     const FileState input = stateOf(at("model.bin"));
 
@@ -98,20 +98,26 @@ TEST_F(FaultInjection, AWriteThatFailsMidwayLeavesNoOutputAndTheInputIntact) {
 
     // The limit falls inside the fourth block: three blocks reach the disk
     // before the write fails.
-    writeFile(at("model.e"), std::string(500000, 'o'));
     expectRun(run({"model.bin"}, {}, 3 * 65536 + 1000), 1, "Error writing output file model.e\n");
     EXPECT_EQ(directoryListing(), std::vector<std::string>{"model.bin"});
+    writeFile(at("model.e"), std::string(500000, 'o'));
+    const FileState old = stateOf(at("model.e"));
+    expectRun(run({"model.bin"}, {}, 3 * 65536 + 1000), 1, "Error writing output file model.e\n");
+    expectUnchanged(at("model.e"), old);
+    EXPECT_EQ(directoryListing(), (std::vector<std::string>{"model.bin", "model.e"}));
     expectUnchanged(at("model.bin"), input);
 
-    // The same through a link to the output: the link stays, and the file it
-    // names is emptied rather than left holding a truncated model.
+    // The same through a link to the output: the link stays, and so does
+    // what the file it names held.
     writeFile(at("target.e"), "old");
     fs::create_symlink("target.e", at("link.e"));
     expectRun(run({"model.bin", "link.e"}, {}, 2 * 65536 + 10), 1,
               "Error writing output file link.e\n");
     EXPECT_TRUE(fs::is_symlink(at("link.e")));
-    EXPECT_EQ(readFile(at("target.e")), "");
+    EXPECT_EQ(readFile(at("target.e")), "old");
     expectUnchanged(at("model.bin"), input);
+    fs::remove(at("link.e"));
+    fs::remove(at("target.e"));
 
     // With room enough, the same run converts.
     expectRun(run({"model.bin"}, {}, 64L * 1024 * 1024), 0, "");

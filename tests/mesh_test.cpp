@@ -34,7 +34,7 @@ using testing::vertexRecord;
 // Runs one decoder over a payload that ends the file; returns the cursor as
 // the decoder left it.
 InputCursor decodePayload(ChunkHandler handler, const Bytes& payload, ModelStore& store) {
-    InputCursor input = makeInputCursor(payload.data.data(), payload.data.size());
+    InputCursor input = makeInputCursor(std::span<const std::uint8_t>(payload.data.data(), payload.data.size()));
     handler(input, ChunkHeader{}, store);
     return input;
 }
@@ -206,8 +206,8 @@ TEST(Arc0Chunk, PiecesFollowEachOtherAndTheLastReadCountIsTheLastPiecePresent) {
         payload.append(c.tail);
         auto store = std::make_unique<ModelStore>();
         const InputCursor input = decodePayload(readArc0Chunk, payload, *store);
-        EXPECT_EQ(input.lastReadCount, c.lastReadCount);
-        EXPECT_EQ(input.position, payload.size() - c.unread);
+        EXPECT_EQ(lastReadCount(input), c.lastReadCount);
+        EXPECT_EQ(readPosition(input), payload.size() - c.unread);
         EXPECT_EQ(store->faces.records.size(), c.faces.size());
         for (std::size_t i = 0; i < c.faces.size(); ++i) {
             EXPECT_EQ(faceAt(*store, i), c.faces[i]) << "face " << i;
@@ -236,7 +236,7 @@ TEST(Arc0Chunk, NameLengthByteIsUnsignedAndOnlyTheFirst64NameBytesAreKept) {
         auto store = std::make_unique<ModelStore>();
         store->parts[0].name.fill('#');
         const InputCursor input = decodePayload(readArc0Chunk, payload, *store);
-        EXPECT_EQ(input.position, payload.size());
+        EXPECT_EQ(readPosition(input), payload.size());
         const Part& part = store->parts[0];
         for (std::size_t i = 0; i < part.name.size(); ++i) {
             const char expected = i < name.size() ? name[i] : '#';
@@ -293,7 +293,7 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
         const InputCursor input =
             decodePayload(readArc0Chunk, arc0Head(oneTriangle).raw({0x01, 0x02, 0x03}), *store);
         EXPECT_EQ(store->faces.at(0).indices, (std::array<std::int32_t, 3>{0x0201, -253, 0x3333}));
-        EXPECT_EQ(input.lastReadCount, 3U);
+        EXPECT_EQ(lastReadCount(input), 3U);
     }
     {
         SCOPED_TRACE("a part cut inside firstIndex");
@@ -308,7 +308,7 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
         EXPECT_EQ(part.firstIndex, 0x1122BBAA);
         EXPECT_EQ(part.indexCount, 0x55667788);
         EXPECT_EQ(part.trailing, 10);
-        EXPECT_EQ(input.lastReadCount, 0U);
+        EXPECT_EQ(lastReadCount(input), 0U);
     }
     {
         SCOPED_TRACE("a part cut inside its name");
@@ -319,7 +319,7 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(store->parts[0].name.data()), 4),
                   "ab##");
         EXPECT_EQ(store->parts[0].firstIndex, 0x11223344);
-        EXPECT_EQ(input.lastReadCount, 0U);
+        EXPECT_EQ(lastReadCount(input), 0U);
     }
     {
         SCOPED_TRACE("a long name cut short keeps the delivered bytes only");
@@ -340,7 +340,7 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
         EXPECT_EQ(store->parts[0].firstIndex, 3);
         EXPECT_EQ(store->parts[1].firstIndex, 99);
         EXPECT_EQ(store->partCount, 2);
-        EXPECT_EQ(input.lastReadCount, 0U);
+        EXPECT_EQ(lastReadCount(input), 0U);
     }
     {
         SCOPED_TRACE("a head cut short keeps the bytes delivered, the rest zero");
@@ -351,7 +351,7 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
         EXPECT_EQ(store->faces.at(0).indices, (std::array<std::int32_t, 3>{0x1111, -1, 0x3333}));
         EXPECT_EQ(store->faces.records.size(), 1U);
         EXPECT_EQ(store->partCount, 0);
-        EXPECT_EQ(input.lastReadCount, 0U);
+        EXPECT_EQ(lastReadCount(input), 0U);
     }
 }
 
@@ -388,7 +388,7 @@ TEST(Arc0Chunk, HugeCountsEndAtTheEndOfTheFile) {
         payload.append(triangleRecords({{1, 2, 3}})).append(partRecord({"x", 3, 3}));
         auto store = std::make_unique<ModelStore>();
         const InputCursor input = decodePayload(readArc0Chunk, payload, *store);
-        EXPECT_EQ(input.lastReadCount, 0U);
+        EXPECT_EQ(lastReadCount(input), 0U);
         EXPECT_EQ(store->faces.records.size(), c.facesWritten);
         EXPECT_EQ(store->partCount, c.counts.partCount);
     }
@@ -408,8 +408,8 @@ TEST(Arc0Chunk, TrianglesBeyondTheTableAreKeptAndPartsBeyond64AreReadAndDropped)
     const Bytes payload = arc0Payload(triangles, parts);
     auto store = std::make_unique<ModelStore>();
     const InputCursor input = decodePayload(readArc0Chunk, payload, *store);
-    EXPECT_EQ(input.position, payload.size());
-    EXPECT_EQ(input.lastReadCount, 4U);
+    EXPECT_EQ(readPosition(input), payload.size());
+    EXPECT_EQ(lastReadCount(input), 4U);
     EXPECT_EQ(store->faces.size(), kTriangles);
     EXPECT_EQ(faceAt(*store, kTriangles - 1), triangles.back());
     EXPECT_EQ(store->partCount, 66);
@@ -451,8 +451,8 @@ TEST(SmChunk, StoresWholeRecordsAndTheFaceCountAndEndsOnTheTrailingReads) {
         const Bytes payload = vertexPayload(vertices, c.meshIndexCount);
         auto store = std::make_unique<ModelStore>();
         const InputCursor input = decodePayload(readSmChunk, payload, *store);
-        EXPECT_EQ(input.position, payload.size());
-        EXPECT_EQ(input.lastReadCount, 6U);
+        EXPECT_EQ(readPosition(input), payload.size());
+        EXPECT_EQ(lastReadCount(input), 6U);
         EXPECT_EQ(store->vertexCount, static_cast<std::int32_t>(c.vertices));
         EXPECT_EQ(store->meshFaceCount, c.meshFaceCount);
         for (std::size_t i = 0; i < c.vertices; ++i) {
@@ -499,7 +499,7 @@ TEST(SmChunk, ReadsCutShortByTheEndOfTheFile) {
         EXPECT_EQ(store->vertices.at(1).u, 11.0F);
         EXPECT_EQ(store->vertices.at(1).v, 7.0F);
         EXPECT_EQ(store->meshFaceCount, 0);
-        EXPECT_EQ(input.lastReadCount, 0U);
+        EXPECT_EQ(lastReadCount(input), 0U);
     }
     {
         SCOPED_TRACE("the trailing records cut short");
@@ -507,7 +507,7 @@ TEST(SmChunk, ReadsCutShortByTheEndOfTheFile) {
         payload.u16(0).u16(0).u16(3).zeros(6 + 6 + 6 + 2);
         const InputCursor input = decodePayload(readSmChunk, payload, *store);
         EXPECT_EQ(store->meshFaceCount, 1);
-        EXPECT_EQ(input.lastReadCount, 2U);
+        EXPECT_EQ(lastReadCount(input), 2U);
     }
     {
         SCOPED_TRACE("a huge vertex count against a short file");
@@ -517,7 +517,7 @@ TEST(SmChunk, ReadsCutShortByTheEndOfTheFile) {
         EXPECT_EQ(store->vertexCount, 65535);
         EXPECT_EQ(store->vertices.at(1).x,
                   8.0F);  // the second chunk left it, this one cannot reach it
-        EXPECT_EQ(input.lastReadCount, 0U);
+        EXPECT_EQ(lastReadCount(input), 0U);
     }
 }
 

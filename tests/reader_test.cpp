@@ -21,7 +21,7 @@ using testing::fileHeader;
 using testing::headerStrings;
 
 InputCursor cursorOver(const Bytes& bytes) {
-    return makeInputCursor(bytes.data.data(), bytes.data.size());
+    return makeInputCursor(std::span<const std::uint8_t>(bytes.data.data(), bytes.data.size()));
 }
 
 TEST(ReadBytes, DeliversWhatIsLeftAndLeavesTheRestOfTheDestination) {
@@ -31,12 +31,12 @@ TEST(ReadBytes, DeliversWhatIsLeftAndLeavesTheRestOfTheDestination) {
     std::array<std::uint8_t, 4> destination{9, 9, 9, 9};
 
     EXPECT_EQ(readBytes(input, destination.data(), 3), 3U);
-    EXPECT_EQ(input.lastReadCount, 3U);
+    EXPECT_EQ(lastReadCount(input), 3U);
     EXPECT_EQ(readBytes(input, destination.data(), 4), 2U);
-    EXPECT_EQ(input.lastReadCount, 2U);
+    EXPECT_EQ(lastReadCount(input), 2U);
     EXPECT_EQ(destination, (std::array<std::uint8_t, 4>{4, 5, 3, 9}));
     EXPECT_EQ(readBytes(input, destination.data(), 4), 0U);
-    EXPECT_EQ(input.lastReadCount, 0U);
+    EXPECT_EQ(lastReadCount(input), 0U);
 
     seekTo(input, 1000);
     EXPECT_EQ(readBytes(input, destination.data(), 1), 0U);
@@ -51,7 +51,7 @@ TEST(ReadBytes, ShortIntegersKeepTheDeliveredBytesAndZeroTheRest) {
     InputCursor input = cursorOver(bytes);
     EXPECT_EQ(readUint16(input), 0x1234);
     EXPECT_EQ(readInt32(input), 0x78);
-    EXPECT_EQ(input.lastReadCount, 1U);
+    EXPECT_EQ(lastReadCount(input), 1U);
 }
 
 // skipRecords must leave the cursor exactly as the record-by-record reads
@@ -70,9 +70,10 @@ TEST(ReadBytes, SkippingRecordsMatchesReadingThem) {
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> data(c.fileSize, 7);
-        InputCursor skipped = makeInputCursor(data.data(), data.size());
-        skipped.position = c.start;
-        skipped.lastReadCount = 99;
+        InputCursor skipped = makeInputCursor(std::span<const std::uint8_t>(data.data(), data.size()));
+        std::uint8_t first = 0;
+        readBytes(skipped, &first, 1);  // a count that an empty skip must leave alone
+        seekTo(skipped, static_cast<std::int32_t>(c.start));
         InputCursor read = skipped;
         skipRecords(skipped, c.recordSize, c.count);
         std::vector<std::uint8_t> record(c.recordSize);
@@ -81,11 +82,11 @@ TEST(ReadBytes, SkippingRecordsMatchesReadingThem) {
         }
         SCOPED_TRACE(::testing::Message() << "size " << c.fileSize << " start " << c.start
                                           << " record " << c.recordSize << " count " << c.count);
-        EXPECT_EQ(skipped.lastReadCount, read.lastReadCount);
-        EXPECT_EQ(skipped.deliveredTotal, read.deliveredTotal);
+        EXPECT_EQ(lastReadCount(skipped), lastReadCount(read));
+        EXPECT_EQ(deliveredTotal(skipped), deliveredTotal(read));
         EXPECT_EQ(atEnd(skipped), atEnd(read));
         if (!atEnd(read)) {
-            EXPECT_EQ(skipped.position, read.position);
+            EXPECT_EQ(readPosition(skipped), readPosition(read));
         }
     }
 }
@@ -133,7 +134,7 @@ TEST(WideString, KeepsTheLowByteOfEachUnitUpToTheEndingUnit) {
     EXPECT_EQ(text, "B");
     readWideString(input, text);
     EXPECT_EQ(text, "");
-    EXPECT_EQ(input.lastReadCount, 0U);
+    EXPECT_EQ(lastReadCount(input), 0U);
 }
 
 TEST(WideString, KeepsLongStringsWholeAndStopsOnAnOddFinalByte) {
@@ -165,7 +166,7 @@ std::string idName(ChunkId id) {
 }
 
 void recordingHandler(InputCursor& input, const ChunkHeader& header, ModelStore& store) {
-    visits.push_back({input.position - 12, idName(header.id)});
+    visits.push_back({readPosition(input) - 12, idName(header.id)});
     if (const ChunkHandler handler = findChunkHandler(header.id)) {
         handler(input, header, store);
     }
@@ -304,8 +305,8 @@ TEST(ChunkWalk, OverlappingChunksCannotMakeTheWalkQuadratic) {
     const FileHeader header = readFileHeader(input);
     auto store = std::make_unique<ModelStore>();
     readModel(input, header, *store);
-    EXPECT_LE(input.deliveredTotal, 9 * kFileSize + (1U << 20U));
-    EXPECT_GT(input.deliveredTotal, 2 * kFileSize);  // the chunks did overlap
+    EXPECT_LE(deliveredTotal(input), 9 * kFileSize + (1U << 20U));
+    EXPECT_GT(deliveredTotal(input), 2 * kFileSize);  // the chunks did overlap
 }
 
 TEST(ChunkTable, HasARowForEveryKnownIdAndNoneForOthers) {

@@ -1,18 +1,54 @@
 #include "conversion/convert_model.h"
 
 #include <memory>
+#include <new>
 
+#include "conversion/model_input.h"
+#include "platform/files.h"
 #include "writer/text_model_writer.h"
+
+// Running out of memory is a failure of the run like any other. The standard
+// containers report it by throwing std::bad_alloc; nothing of ours throws, and
+// the entry points below are where it is caught and turned into a status, the
+// owners of files having cleaned up on the way.
 
 namespace grelvin {
 
+namespace {
+
+// The steps after a valid header: read the model, write the text.
+ConversionStatus convertValidModel(InputCursor& input, const FileHeader& header,
+                                   std::string_view commentPath, OutputSink sink) {
+    auto store = std::make_unique<ModelStore>();
+    readModel(input, header, *store);
+    if (readFailed(input)) {
+        return ConversionStatus::readFailed;
+    }
+    auto output = std::make_unique<TextOutput>(sink);
+    writeTextModel(*output, commentPath, *store);
+    return flushTextOutput(*output) ? ConversionStatus::converted : ConversionStatus::writeFailed;
+}
+
+OutputSink fileSink(OutputFile& file) {
+    return {&file, [](void* context, const char* data, std::size_t size) {
+                return writeOutputFile(*static_cast<OutputFile*>(context), data, size);
+            }};
+}
+
+ConversionStatus statusOf(InputRead read) {
+    return read == InputRead::failed ? ConversionStatus::readFailed
+                                     : ConversionStatus::streamTooLong;
+}
+
+}  // namespace
+
 FileHeader peekFileHeader(std::span<const std::uint8_t> image) {
-    InputCursor input = makeInputCursor(image.data(), image.size());
+    InputCursor input = makeInputCursor(image);
     return readFileHeader(input);
 }
 
 bool readModelImage(std::span<const std::uint8_t> image, ModelStore& store) {
-    InputCursor input = makeInputCursor(image.data(), image.size());
+    InputCursor input = makeInputCursor(image);
     const FileHeader header = readFileHeader(input);
     if (!hasValidMagic(header)) {
         return false;
@@ -22,14 +58,66 @@ bool readModelImage(std::span<const std::uint8_t> image, ModelStore& store) {
 }
 
 ConversionStatus convertModel(std::span<const std::uint8_t> image, std::string_view inputPath,
-                              OutputSink sink) {
-    auto store = std::make_unique<ModelStore>();
-    if (!readModelImage(image, *store)) {
-        return ConversionStatus::wrongMagic;
+                              OutputSink sink) noexcept {
+    try {
+        InputCursor input = makeInputCursor(image);
+        const FileHeader header = readFileHeader(input);
+        if (!hasValidMagic(header)) {
+            return ConversionStatus::wrongMagic;
+        }
+        return convertValidModel(input, header, inputPath, sink);
+    } catch (const std::bad_alloc&) {
+        return ConversionStatus::outOfMemory;
     }
-    auto output = std::make_unique<TextOutput>(sink);
-    writeTextModel(*output, inputPath, *store);
-    return flushTextOutput(*output) ? ConversionStatus::converted : ConversionStatus::writeFailed;
+}
+
+ConversionResult convertModelFile(const char* inputPath, const char* outputPath,
+                                  std::string_view commentPath) noexcept {
+    ConversionResult result;
+    try {
+        ModelInput input;
+        if (!openInputFile(inputPath, input.file, result.errorCode)) {
+            result.status = ConversionStatus::cannotOpenInput;
+            return result;
+        }
+        InputRead read = startModelInput(input);
+        if (read != InputRead::complete) {
+            result.status = statusOf(read);
+            return result;
+        }
+        // The magic is tested before the output is touched, so that a file of
+        // the wrong kind costs the user no existing output.
+        result.header = readFileHeader(input.cursor);
+        if (readFailed(input.cursor)) {
+            result.status = ConversionStatus::readFailed;
+            return result;
+        }
+        if (!hasValidMagic(result.header)) {
+            result.status = ConversionStatus::wrongMagic;
+            return result;
+        }
+        OutputFile output;
+        if (!openOutputFile(outputPath, input.file, output)) {
+            result.status = ConversionStatus::cannotOpenOutput;
+            return result;
+        }
+        read = finishModelInput(input, kMaxStreamBytes);
+        if (read != InputRead::complete) {
+            result.status = statusOf(read);
+            return result;
+        }
+        if (!input.file.isRegular) {
+            readFileHeader(input.cursor);  // the stream is now read from its start again
+        }
+        result.status = convertValidModel(input.cursor, result.header, commentPath, fileSink(output));
+        closeInputFile(input.file);
+        if (result.status == ConversionStatus::converted && !commitOutputFile(output)) {
+            result.status = ConversionStatus::writeFailed;
+        }
+    } catch (const std::bad_alloc&) {
+        result.status = ConversionStatus::outOfMemory;
+    }
+    return result;
 }
 
 OutputSink stringSink(std::string& text) {

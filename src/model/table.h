@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/large_memory.h"
@@ -18,10 +20,7 @@ struct Table {
     std::vector<Record, LargeBlockAllocator<Record>> records;
     std::size_t capacity = 0;  // the table's nominal size
 
-    explicit Table(std::size_t nominalCapacity) : capacity(nominalCapacity) {
-        // Reserving maps address space only; pages are touched when written.
-        records.reserve(nominalCapacity);
-    }
+    explicit Table(std::size_t nominalCapacity) : capacity(nominalCapacity) {}
 
     // Number of records a reader of the table may address.
     std::size_t size() const { return records.size() > capacity ? records.size() : capacity; }
@@ -43,5 +42,19 @@ struct Table {
         return records[index];
     }
 };
+
+// Makes room, before a decoder writes records 0 to count - 1, for as many of
+// them as the file can still deliver (`deliverable`), so that the table grows
+// once and a count in the file alone reserves nothing.
+template <typename Record>
+void reserveRecords(Table<Record>& table, std::uint64_t deliverable, std::int64_t count) {
+    if (count <= 0) {
+        return;
+    }
+    const std::uint64_t wanted = std::min(deliverable, static_cast<std::uint64_t>(count));
+    if (wanted > table.records.size()) {
+        table.records.reserve(static_cast<std::size_t>(wanted));
+    }
+}
 
 }  // namespace grelvin

@@ -2,59 +2,93 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
-#include <vector>
-
-#include "platform/large_memory.h"
 
 namespace grelvin {
 
 // The file layer: the few operations the converter needs from the operating
 // system, with one back end per platform. Handles are plain integers wide
-// enough for a descriptor or a Windows handle.
+// enough for a descriptor or a Windows handle. Paths are given as the bytes
+// of the command line (on Windows, UTF-8 made from the wide command line).
 
+// An open input, closed when its owner goes. A regular file is read at any
+// offset on demand; anything else (a pipe, a terminal, a device) is a stream
+// read once from its start.
 struct InputFile {
     std::intptr_t handle = -1;
+    bool isRegular = false;
+    std::uint64_t size = 0;  // of a regular file, when it was opened
+
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    ~InputFile();
 };
 
-struct OutputFile {
-    std::intptr_t handle = -1;
-    bool isRegular = false;  // a regular file, not a device or a pipe
-    std::uint64_t volume = 0;  // identity of the file, kept after it is closed
-    std::uint64_t index = 0;
-};
-
-// Makes the process report failed writes as errors instead of signals.
+// Makes the process report failed writes as errors instead of signals, and
+// makes an interrupting signal remove the temporary output before the
+// process ends by that signal.
 void initPlatform();
 
 // Opens an existing file for reading, shared with other openers for reading
 // only. On failure returns false with the platform's error code.
 bool openInputFile(const char* path, InputFile& file, long& errorCode);
 
-// The bytes of an input file. A large model's image takes megabytes, hence the
-// allocator (see large_memory.h).
-using InputImage = std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>>;
-
-// Reads from the current position to the end of the file (or of the stream).
-// A read error ends the image where it happened.
-InputImage readInputFile(const InputFile& file);
+// Reads up to `count` bytes into `buffer`: at `offset` from a regular file,
+// the next bytes of a stream (whose offset is then ignored). `delivered`
+// falls short of `count` only at the end of the file. Returns false when the
+// read failed: an I/O error is not the end of the file.
+bool readInputFile(InputFile& file, std::uint64_t offset, void* buffer, std::size_t count,
+                   std::size_t& delivered);
 
 void closeInputFile(InputFile& file);
 
-// Opens `path` for writing and empties it, creating it if needed. Refuses,
-// before anything is truncated, a path that names the file open as `input`.
+// An output being written. A regular file (or a path that does not exist
+// yet) is written to a new temporary file beside it, which only a complete,
+// closed model replaces the path with; a device or a pipe is written in
+// place. An uncommitted temporary is removed when its owner goes.
+struct OutputFile {
+    std::intptr_t handle = -1;
+    bool inPlace = false;
+    std::string targetPath;     // the file the model replaces: links resolved
+    std::string temporaryPath;  // empty when writing in place
+    bool keepsOwner = false;    // an existing file's owner and mode to keep
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    ~OutputFile();
+};
+
+// Prepares writing `path`: creates the temporary (or opens a device or pipe).
+// Refuses, before anything is created, a path that names the file open as
+// `input` under any name. Nothing under `path` changes until commit.
 bool openOutputFile(const char* path, const InputFile& input, OutputFile& file);
 
-bool writeOutputFile(const OutputFile& file, const char* data, std::size_t size);
+// Writes all of `data`; false on any failure, a write that makes no progress
+// included.
+bool writeOutputFile(OutputFile& file, const char* data, std::size_t size);
 
-// Closes the file; returns false when the close reports an error.
-bool closeOutputFile(OutputFile& file);
+// Makes the written bytes the content of the output: the temporary is closed
+// and renamed over the path, keeping an existing file's permission bits (and
+// owner and group where the process may set them). On failure the temporary
+// is removed and the path keeps what it held.
+bool commitOutputFile(OutputFile& file);
 
-// Discards an output whose writing failed: a regular file is removed (or, when
-// the path no longer names it, emptied); devices and pipes are left alone.
-void discardOutputFile(const char* path, OutputFile& file);
+// Abandons the output: the temporary is removed, the path keeps what it held.
+void discardOutputFile(OutputFile& file);
 
-// Writes text to standard output.
+// Writes text to standard output in one piece: `text` followed by
+// `argument` and a line feed when `argument` is given.
 void writeConsole(std::string_view text);
+void writeConsoleLine(std::string_view text, std::string_view argument);
 
 }  // namespace grelvin

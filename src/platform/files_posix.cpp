@@ -3,24 +3,84 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/system_calls.h"
 
 namespace grelvin {
 
 namespace {
 
+// Whether the temporary is flushed to the disk before it replaces the output.
+// Without it, a power cut shortly after a run may leave the new name holding
+// an empty or partial file on file systems that write data after metadata.
+constexpr bool kFlushBeforeReplace = true;
+
+// How many symbolic links in a row an output path may pass through.
+constexpr int kMaxLinkDepth = 40;
+
+// The longest part of the output's name kept in its temporary's name, so that
+// the temporary's name stays within the file system's limit on a name.
+constexpr std::size_t kMaxNameInTemporary = 200;
+
+// The signals after which the temporary is removed before the process ends.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
+mode_t gCreationMask = 022;
+
+// The temporary to remove when an interrupting signal ends the run. It is set
+// and cleared only while those signals are blocked, so the handler sees it
+// either whole or not at all.
+char* gPendingTemporary = nullptr;
+
+void removePendingTemporary(int signalNumber) {
+    if (gPendingTemporary != nullptr) {
+        ::unlink(gPendingTemporary);
+    }
+    // The handler was reset to the default on entry and the signal is blocked
+    // until it returns: raised again, it then ends the process as it would
+    // have without us, so the caller sees an interrupted run.
+    ::raise(signalNumber);
+}
+
+// Blocks the interrupting signals for its lifetime.
+struct SignalBlock {
+    sigset_t previous{};
+    SignalBlock() {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signalNumber : kInterruptSignals) {
+            sigaddset(&blocked, signalNumber);
+        }
+        sigprocmask(SIG_BLOCK, &blocked, &previous);
+    }
+    ~SignalBlock() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+};
+
+// Call with the interrupting signals blocked.
+void setPendingTemporary(const std::string& path) {
+    std::free(gPendingTemporary);
+    gPendingTemporary = path.empty() ? nullptr : ::strdup(path.c_str());
+}
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size != 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
+        const ssize_t written = posixCalls().write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;  // an error, or a write that makes no progress
         }
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -28,123 +88,385 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string directoryPrefix(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Whether the link at `path` lies in /proc, where links stand for the open
+// files of a process (/dev/stdout, /dev/fd/N): their target names no place a
+// file could be renamed to.
+bool isDescriptorLink(const std::string& path) {
+    const std::string prefix = directoryPrefix(path);
+    char* resolved = ::realpath(prefix.empty() ? "." : prefix.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return false;
+    }
+    const bool inProc = std::strncmp(resolved, "/proc/", 6) == 0;
+    std::free(resolved);
+    return inProc;
+}
+
+// Follows the symbolic links at `path` to the name they end at, which may not
+// exist yet. False on a loop or a failed look-up; `throughDescriptor` is set
+// when the chain passes through a process's descriptor link.
+bool resolveLinks(std::string& path, bool& throughDescriptor) {
+    for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+        struct stat status {};
+        if (posixCalls().lstat(path.c_str(), &status) != 0) {
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            return true;
+        }
+        if (isDescriptorLink(path)) {
+            throughDescriptor = true;
+            return true;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = posixCalls().readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+            return false;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        path = target.front() == '/' ? target : directoryPrefix(path) + target;
+    }
+    return false;
+}
+
+bool openInPlace(const char* path, const struct stat& inputStatus, OutputFile& file) {
+    // Appending leaves alone what a shell's >> redirection kept; after > the
+    // file is empty anyway.
+    const int fd = posixCalls().open(path, O_WRONLY | O_APPEND | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status {};
+    if (posixCalls().fstat(fd, &status) != 0 || sameFile(status, inputStatus)) {
+        posixCalls().close(fd);
+        return false;
+    }
+    file.handle = fd;
+    file.inPlace = true;
+    file.targetPath = path;
+    return true;
+}
+
+// A new file beside `target`, created exclusively: a leading dot and no ".e"
+// ending, so that no batch takes it for an output.
+bool createTemporary(OutputFile& file) {
+    const std::string directory = directoryPrefix(file.targetPath);
+    std::string name = file.targetPath.substr(directory.size());
+    if (name.size() > kMaxNameInTemporary) {
+        name.resize(kMaxNameInTemporary);
+    }
+    std::string pathTemplate = directory + "." + name + ".grelvin-XXXXXX";
+    const SignalBlock block;
+    const int fd = posixCalls().mkostemp(pathTemplate.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    file.handle = fd;
+    file.temporaryPath = std::move(pathTemplate);
+    setPendingTemporary(file.temporaryPath);
+    return true;
+}
+
+void syncDirectoryOf(const std::string& path) {
+    const std::string prefix = directoryPrefix(path);
+    const int fd =
+        posixCalls().open(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd >= 0) {
+        static_cast<void>(posixCalls().fsync(fd));
+        posixCalls().close(fd);
+    }
+}
+
 }  // namespace
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle(std::exchange(other.handle, -1)), isRegular(other.isRegular), size(other.size) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        closeInputFile(*this);
+        handle = std::exchange(other.handle, -1);
+        isRegular = other.isRegular;
+        size = other.size;
+    }
+    return *this;
+}
+
+InputFile::~InputFile() { closeInputFile(*this); }
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : handle(std::exchange(other.handle, -1)),
+      inPlace(other.inPlace),
+      targetPath(std::move(other.targetPath)),
+      temporaryPath(std::exchange(other.temporaryPath, {})),
+      keepsOwner(other.keepsOwner),
+      mode(other.mode),
+      owner(other.owner),
+      group(other.group) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        discardOutputFile(*this);
+        handle = std::exchange(other.handle, -1);
+        inPlace = other.inPlace;
+        targetPath = std::move(other.targetPath);
+        temporaryPath = std::exchange(other.temporaryPath, {});
+        keepsOwner = other.keepsOwner;
+        mode = other.mode;
+        owner = other.owner;
+        group = other.group;
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { discardOutputFile(*this); }
+
+PosixCalls& posixCalls() {
+    static PosixCalls calls = realPosixCalls();
+    return calls;
+}
+
+const PosixCalls& realPosixCalls() {
+    static const PosixCalls calls = {
+        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+        ::close,
+        ::read,
+        ::pread,
+        ::write,
+        ::fstat,
+        ::stat,
+        ::lstat,
+        ::readlink,
+        ::mkostemp,
+        ::fchmod,
+        ::fchown,
+        ::fsync,
+        ::rename,
+        ::unlink,
+    };
+    return calls;
+}
 
 void initPlatform() {
     // A size limit or a closed pipe then fails the write, which the converter
     // reports and cleans up after, instead of ending the process.
     ::signal(SIGXFSZ, SIG_IGN);
     ::signal(SIGPIPE, SIG_IGN);
+
+    gCreationMask = ::umask(022);
+    ::umask(gCreationMask);
+
+    struct sigaction action {};
+    action.sa_handler = removePendingTemporary;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : kInterruptSignals) {
+        sigaddset(&action.sa_mask, signalNumber);
+    }
+    for (const int signalNumber : kInterruptSignals) {
+        // A signal the caller ignores (nohup, a background job) stays ignored.
+        struct sigaction current {};
+        if (::sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 bool openInputFile(const char* path, InputFile& file, long& errorCode) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = posixCalls().open(path, O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) {
         errorCode = errno;
         return false;
     }
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        ::close(fd);
+    if (posixCalls().fstat(fd, &status) != 0) {
+        errorCode = errno;
+        posixCalls().close(fd);
+        return false;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        posixCalls().close(fd);
         errorCode = EISDIR;
         return false;
     }
+    closeInputFile(file);
     file.handle = fd;
+    file.isRegular = S_ISREG(status.st_mode);
+    file.size = file.isRegular && status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     return true;
 }
 
-InputImage readInputFile(const InputFile& file) {
+bool readInputFile(InputFile& file, std::uint64_t offset, void* buffer, std::size_t count,
+                   std::size_t& delivered) {
     const int fd = descriptor(file.handle);
-    InputImage image;
-    struct stat status {};
-    std::size_t expected = 0;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        expected = static_cast<std::size_t>(status.st_size);
+    auto* next = static_cast<char*>(buffer);
+    delivered = 0;
+    // A read may deliver fewer bytes than asked for before the end; only a
+    // read that delivers nothing is the end.
+    while (delivered < count) {
+        const std::size_t wanted = count - delivered;
+        ssize_t got = 0;
+        if (file.isRegular) {
+            const std::uint64_t at = offset + delivered;
+            if (at > static_cast<std::uint64_t>(LLONG_MAX)) {
+                return true;  // beyond any file's end
+            }
+            got = posixCalls().pread(fd, next + delivered, wanted, static_cast<off_t>(at));
+        } else {
+            got = posixCalls().read(fd, next + delivered, wanted);
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        delivered += static_cast<std::size_t>(got);
     }
-    // One byte more than the expected size, so that a regular file is read in
-    // one call and its end seen in the next.
-    image.resize(expected + 1 > 65536 ? expected + 1 : 65536);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == image.size()) {
-            image.resize(image.size() * 2);
-        }
-        const ssize_t got = ::read(fd, image.data() + used, image.size() - used);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    image.resize(used);
-    return image;
+    return true;
 }
 
 void closeInputFile(InputFile& file) {
     if (file.handle >= 0) {
-        ::close(descriptor(file.handle));
+        posixCalls().close(descriptor(file.handle));
         file.handle = -1;
     }
 }
 
 bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) {
-    // No O_TRUNC: the file is emptied only once it is known not to be the input.
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat outputStatus {};
+    discardOutputFile(file);
+    file = OutputFile();
     struct stat inputStatus {};
-    if (::fstat(fd, &outputStatus) != 0 ||
-        (::fstat(descriptor(input.handle), &inputStatus) == 0 &&
-         outputStatus.st_dev == inputStatus.st_dev && outputStatus.st_ino == inputStatus.st_ino)) {
-        ::close(fd);
+    if (posixCalls().fstat(descriptor(input.handle), &inputStatus) != 0) {
         return false;
     }
-    file.isRegular = S_ISREG(outputStatus.st_mode);
-    file.volume = static_cast<std::uint64_t>(outputStatus.st_dev);
-    file.index = static_cast<std::uint64_t>(outputStatus.st_ino);
-    if (file.isRegular && ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
+    struct stat status {};
+    const bool exists = posixCalls().stat(path, &status) == 0;
+    if (!exists && errno != ENOENT) {
         return false;
     }
-    file.handle = fd;
+    if (exists) {
+        if (sameFile(status, inputStatus) || S_ISDIR(status.st_mode)) {
+            return false;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            return openInPlace(path, inputStatus, file);  // a device, a pipe
+        }
+    }
+
+    std::string target = path;
+    bool throughDescriptor = false;
+    if (!resolveLinks(target, throughDescriptor)) {
+        return false;
+    }
+    if (throughDescriptor) {
+        return openInPlace(path, inputStatus, file);
+    }
+    file.targetPath = std::move(target);
+    if (exists) {
+        // More than one hard link: this name gets the new model, the other
+        // names keep the old one, as with any file replaced by renaming.
+        file.keepsOwner = true;
+        file.mode = status.st_mode & 07777U;
+        file.owner = status.st_uid;
+        file.group = status.st_gid;
+    } else {
+        file.mode = 0666U & ~gCreationMask;
+    }
+    return createTemporary(file);
+}
+
+bool writeOutputFile(OutputFile& file, const char* data, std::size_t size) {
+    return file.handle >= 0 && writeAll(descriptor(file.handle), data, size);
+}
+
+bool commitOutputFile(OutputFile& file) {
+    if (file.handle < 0) {
+        return false;
+    }
+    const int fd = descriptor(file.handle);
+    if (file.inPlace) {
+        file.handle = -1;
+        return posixCalls().close(fd) == 0;
+    }
+    bool complete = !kFlushBeforeReplace || posixCalls().fsync(fd) == 0;
+    if (file.keepsOwner) {
+        // Only root may give a file away; a member of the group may still set
+        // the group. Failing both, the new file keeps this process's owner.
+        if (posixCalls().fchown(fd, file.owner, file.group) != 0) {
+            static_cast<void>(posixCalls().fchown(fd, static_cast<uid_t>(-1), file.group));
+        }
+    }
+    // After the owner, which clears the set-user-ID bits. A file system
+    // without permission bits refuses; the model is then kept all the same.
+    static_cast<void>(posixCalls().fchmod(fd, static_cast<mode_t>(file.mode)));
+    file.handle = -1;
+    if (posixCalls().close(fd) != 0) {
+        complete = false;
+    }
+    if (complete) {
+        const SignalBlock block;
+        complete = posixCalls().rename(file.temporaryPath.c_str(), file.targetPath.c_str()) == 0;
+        if (complete) {
+            file.temporaryPath.clear();
+            setPendingTemporary(file.temporaryPath);
+        }
+    }
+    if (!complete) {
+        discardOutputFile(file);
+        return false;
+    }
+    if (kFlushBeforeReplace) {
+        syncDirectoryOf(file.targetPath);  // makes the rename itself durable
+    }
     return true;
 }
 
-bool writeOutputFile(const OutputFile& file, const char* data, std::size_t size) {
-    return writeAll(descriptor(file.handle), data, size);
-}
-
-bool closeOutputFile(OutputFile& file) {
-    if (file.handle < 0) {
-        return true;
+void discardOutputFile(OutputFile& file) {
+    if (file.handle >= 0) {
+        posixCalls().close(descriptor(file.handle));
+        file.handle = -1;
     }
-    const int result = ::close(descriptor(file.handle));
-    file.handle = -1;
-    return result == 0;
+    if (!file.temporaryPath.empty()) {
+        const SignalBlock block;
+        posixCalls().unlink(file.temporaryPath.c_str());
+        file.temporaryPath.clear();
+        setPendingTemporary(file.temporaryPath);
+    }
 }
 
-void discardOutputFile(const char* path, OutputFile& file) {
-    if (!file.isRegular) {
-        closeOutputFile(file);
+void writeConsole(std::string_view text) {
+    static_cast<void>(writeAll(STDOUT_FILENO, text.data(), text.size()));
+}
+
+void writeConsoleLine(std::string_view text, std::string_view argument) {
+    // One write for a line that fits, so that lines of runs sharing a pipe
+    // (a parallel batch) do not interleave; no allocation, so that a run out
+    // of memory can still say so.
+    char line[4096];
+    if (text.size() + argument.size() < sizeof line) {
+        std::copy(text.begin(), text.end(), line);
+        std::copy(argument.begin(), argument.end(), line + text.size());
+        line[text.size() + argument.size()] = '\n';
+        writeConsole(std::string_view(line, text.size() + argument.size() + 1));
         return;
     }
-    struct stat pathStatus {};
-    const bool pathIsThisFile = ::lstat(path, &pathStatus) == 0 && S_ISREG(pathStatus.st_mode) &&
-                                static_cast<std::uint64_t>(pathStatus.st_dev) == file.volume &&
-                                static_cast<std::uint64_t>(pathStatus.st_ino) == file.index;
-    if (pathIsThisFile) {
-        ::unlink(path);
-    } else if (file.handle >= 0) {
-        // Reached through a link: empty the file rather than remove the link.
-        static_cast<void>(::ftruncate(descriptor(file.handle), 0));
-    }
-    closeOutputFile(file);
+    writeConsole(text);
+    writeConsole(argument);
+    writeConsole("\n");
 }
-
-void writeConsole(std::string_view text) { writeAll(STDOUT_FILENO, text.data(), text.size()); }
 
 }  // namespace grelvin

@@ -8,18 +8,12 @@
 // the file dictates.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "reader/chunk_decoders.h"
 
 namespace grelvin {
-
-// Part values are read straight into their int32 fields, so that a value cut
-// short by the end of the file overlays only the bytes it delivered.
-static_assert(std::endian::native == std::endian::little,
-              "part values are read into their fields as little-endian bytes");
 
 namespace {
 
@@ -41,25 +35,25 @@ struct Arc0Head {
     std::int32_t secondSkippedCount = 0;  // 16-byte records
 };
 
-std::int32_t wordAt(const std::array<std::uint8_t, kHeadSize>& bytes, std::size_t word) {
-    const std::size_t at = 4 * word;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[at]) |
-                                     static_cast<std::uint32_t>(bytes[at + 1]) << 8U |
-                                     static_cast<std::uint32_t>(bytes[at + 2]) << 16U |
-                                     static_cast<std::uint32_t>(bytes[at + 3]) << 24U);
-}
-
 // One 40-byte read; bytes that the end of the file cuts off count as zero.
 Arc0Head readHead(InputCursor& input) {
-    std::array<std::uint8_t, kHeadSize> bytes{};
-    readBytes(input, bytes.data(), kHeadSize);
+    std::array<std::int32_t, kHeadSize / 4> words{};
+    readRecord(input, words);
     Arc0Head head;
-    head.firstSkippedCount = wordAt(bytes, 0);   // offset 40
-    head.triangleIndexCount = wordAt(bytes, 1);  // offset 44
-    head.partCount = wordAt(bytes, 3);           // offset 52
-    head.thirdSkippedCount = wordAt(bytes, 4);   // offset 56
-    head.secondSkippedCount = wordAt(bytes, 6);  // offset 64
+    head.firstSkippedCount = words[0];   // offset 40
+    head.triangleIndexCount = words[1];  // offset 44
+    head.partCount = words[3];           // offset 52
+    head.thirdSkippedCount = words[4];   // offset 56
+    head.secondSkippedCount = words[6];  // offset 64
     return head;
+}
+
+void decodeTriangle(const std::uint8_t* record, Face& face) {
+    for (std::size_t corner = 0; corner < 3; ++corner) {
+        const auto bits =
+            static_cast<std::uint16_t>(record[2 * corner] | record[2 * corner + 1] << 8U);
+        face.indices[corner] = static_cast<std::int16_t>(bits);
+    }
 }
 
 // Reads triangle records into faces 0 to count - 1. A record cut short by the
@@ -68,29 +62,22 @@ Arc0Head readHead(InputCursor& input) {
 // widened again. Once the file is exhausted every remaining read delivers
 // nothing and leaves its face alone, so those reads are accounted for at once.
 //
-// Records that the file holds whole are decoded straight from the image
-// first, in one pass with the effect of their reads on the cursor: a large
-// model holds a hundred thousand of them.
+// Records that the file holds whole are decoded straight from the input's
+// window first, in one pass with the effect of their reads on the cursor: a
+// large model holds a hundred thousand of them.
 void readTriangles(InputCursor& input, std::int64_t count, Table<Face>& faces) {
-    const std::size_t available = atEnd(input) ? 0 : input.size - input.position;
-    const std::int64_t whole =
-        std::min<std::int64_t>(count, static_cast<std::int64_t>(available / kTriangleRecordSize));
-    const std::uint8_t* next = input.data + input.position;
-    for (std::int64_t i = 0; i < whole; ++i, next += kTriangleRecordSize) {
-        Face& face = faces.slot(static_cast<std::size_t>(i));
-        for (std::size_t corner = 0; corner < 3; ++corner) {
-            const auto bits =
-                static_cast<std::uint16_t>(next[2 * corner] | next[2 * corner + 1] << 8U);
-            face.indices[corner] = static_cast<std::int16_t>(bits);
-        }
+    if (count <= 0) {
+        return;
     }
-    if (whole > 0) {
-        const auto bytes = static_cast<std::size_t>(whole) * kTriangleRecordSize;
-        input.position += bytes;
-        input.deliveredTotal += bytes;
-        input.lastReadCount = kTriangleRecordSize;
-    }
-    for (std::int64_t i = whole; i < count; ++i) {
+    reserveRecords(faces, remainingBytes(input) / kTriangleRecordSize, count);
+    const std::uint64_t whole = decodeWholeRecords(
+        input, kTriangleRecordSize, static_cast<std::uint64_t>(count),
+        [&faces](const std::uint8_t* bytes, std::uint64_t first, std::uint64_t records) {
+            for (std::uint64_t i = 0; i < records; ++i, bytes += kTriangleRecordSize) {
+                decodeTriangle(bytes, faces.slot(static_cast<std::size_t>(first + i)));
+            }
+        });
+    for (auto i = static_cast<std::int64_t>(whole); i < count; ++i) {
         if (atEnd(input)) {
             skipRecords(input, kTriangleRecordSize, count - i);
             return;
@@ -103,13 +90,8 @@ void readTriangles(InputCursor& input, std::int64_t count, Table<Face>& faces) {
             record[2 * corner] = static_cast<std::uint8_t>(bits & 0xFFU);
             record[2 * corner + 1] = static_cast<std::uint8_t>(bits >> 8U);
         }
-        readBytes(input, record.data(), kTriangleRecordSize);
-        Face& face = faces.slot(index);
-        for (std::size_t corner = 0; corner < 3; ++corner) {
-            const auto bits =
-                static_cast<std::uint16_t>(record[2 * corner] | record[2 * corner + 1] << 8U);
-            face.indices[corner] = static_cast<std::int16_t>(bits);
-        }
+        readRecord(input, record);
+        decodeTriangle(record.data(), faces.slot(index));
     }
 }
 
@@ -140,7 +122,7 @@ void readPart(InputCursor& input, Part& part) {
                                                    &part.unused[2],  &part.firstIndex,
                                                    &part.indexCount, &part.trailing};
     for (std::int32_t* value : values) {
-        readBytes(input, value, sizeof *value);
+        readRecord(input, *value);  // a value cut short keeps its other bytes
     }
 }
 

@@ -1,6 +1,6 @@
+#include <array>
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 #include "reader/chunk_table.h"
 #include "reader/model_reader.h"
@@ -12,61 +12,73 @@ namespace {
 
 constexpr std::int64_t kChunkHeaderSize = 12;
 constexpr std::int64_t kFileHeaderSize = 16;
+constexpr std::uint64_t kNoStepLimit = std::numeric_limits<std::uint64_t>::max();
 
 // Decoders read past their payload when their counts say so, so chunks can
 // overlap and a hostile file could have every chunk re-read the rest of the
 // file. A well-formed file is read about once; past this many bytes delivered
 // the walk stops, which keeps the time of a walk proportional to the file.
-std::uint64_t readBudget(std::size_t fileSize) {
-    return 8U * static_cast<std::uint64_t>(fileSize) + (std::uint64_t{1} << 20U);
+std::uint64_t readBudget(std::uint64_t fileSize) {
+    return 8U * fileSize + (std::uint64_t{1} << 20U);
 }
 
-ChunkHeader decodeChunkHeader(const std::uint8_t (&bytes)[12]) {
-    auto word = [&bytes](int offset) {
-        const auto at = static_cast<std::size_t>(offset);
-        return static_cast<std::uint32_t>(bytes[at]) |
-               static_cast<std::uint32_t>(bytes[at + 1]) << 8U |
-               static_cast<std::uint32_t>(bytes[at + 2]) << 16U |
-               static_cast<std::uint32_t>(bytes[at + 3]) << 24U;
-    };
-    ChunkHeader header;
-    header.id = word(0);
-    header.reserved = static_cast<std::int32_t>(word(4));
-    header.size = static_cast<std::int32_t>(word(8));
-    return header;
-}
-
-// The chunk positions the walk has visited. A walk that only moves forward
-// cannot come back to a position, so while it does the positions are a short
-// increasing list; the map with a bit for every byte of the file, whose
-// zeroing alone would cost a large file more than its chunk walk, is built
-// only when a chunk first sends the walk backward or keeps it in place.
-struct VisitedPositions {
-    std::vector<std::size_t> forward;
-    std::vector<bool> map;
-    bool turnedBack = false;
-
-    // Records `at` (below fileSize); false when it was visited before.
-    bool visit(std::size_t at, std::size_t fileSize) {
-        if (!turnedBack) {
-            if (forward.empty() || at > forward.back()) {
-                forward.push_back(at);
-                return true;
-            }
-            turnedBack = true;
-            map.assign(fileSize, false);
-            for (const std::size_t earlier : forward) {
-                map[earlier] = true;
-            }
-            forward = {};
-        }
-        if (map[at]) {
-            return false;
-        }
-        map[at] = true;
-        return true;
+// The position of the chunk after the one at `position`, from its header
+// alone, or -1 where the walk cannot go on: a header cut short by the end of
+// the file, or a next position outside 0 to 2^31 - 1.
+std::int64_t nextChunkPosition(InputCursor& input, std::int64_t position) {
+    if (position < 0 || position > std::numeric_limits<std::int32_t>::max() ||
+        static_cast<std::uint64_t>(position) >= fileSize(input)) {
+        return -1;
     }
-};
+    std::array<std::int32_t, 3> words{};
+    if (peekBytes(input, static_cast<std::uint64_t>(position), &words, sizeof words) <
+        sizeof words) {
+        return -1;
+    }
+    const std::int64_t next = position + kChunkHeaderSize + words[2];
+    return next >= 0 && next <= std::numeric_limits<std::int32_t>::max() ? next : -1;
+}
+
+// The next position depends on the chunk header there alone, so once the walk
+// comes back to a position it would go round the same loop forever. The walk
+// stops at the first position it has visited before; that is the step count
+// of the loop's start plus its length, which Brent's cycle detection finds by
+// looking ahead at the chunk headers only, in time proportional to the steps
+// and in constant memory, however many chunks the file holds. The walk needs
+// it only once it has turned back, which a well-formed file never does.
+std::uint64_t stepsBeforeRepeat(InputCursor& input, std::int64_t first) {
+    // Find the loop's length: a tortoise that jumps to the hare at every
+    // power of two until the hare meets it.
+    std::uint64_t power = 1;
+    std::uint64_t length = 1;
+    std::int64_t tortoise = first;
+    std::int64_t hare = nextChunkPosition(input, first);
+    while (hare != tortoise) {
+        if (hare < 0) {
+            return kNoStepLimit;
+        }
+        if (power == length) {
+            tortoise = hare;
+            power *= 2;
+            length = 0;
+        }
+        hare = nextChunkPosition(input, hare);
+        ++length;
+    }
+    // Find its start: two walkers `length` steps apart meet there.
+    std::uint64_t start = 0;
+    tortoise = first;
+    hare = first;
+    for (std::uint64_t i = 0; i < length; ++i) {
+        hare = nextChunkPosition(input, hare);
+    }
+    while (tortoise != hare) {
+        tortoise = nextChunkPosition(input, tortoise);
+        hare = nextChunkPosition(input, hare);
+        ++start;
+    }
+    return start + length;
+}
 
 }  // namespace
 
@@ -82,28 +94,38 @@ void readHeaderStrings(InputCursor& input, ModelStore& store) {
 // walk has already visited, which would repeat forever; the read budget.
 void walkChunks(InputCursor& input, const FileHeader& fileHeader, ModelStore& store,
                 ChunkLookup lookup) {
-    std::int64_t position = kFileHeaderSize + firstChunkOffset(fileHeader);
-    VisitedPositions visited;
-    const std::uint64_t budget = readBudget(input.size);
-    while (input.lastReadCount != 0) {
+    const std::int64_t first = kFileHeaderSize + firstChunkOffset(fileHeader);
+    std::int64_t position = first;
+    std::int64_t previous = -1;
+    std::uint64_t steps = 0;
+    std::uint64_t stepLimit = kNoStepLimit;
+    bool turnedBack = false;
+    const std::uint64_t budget = readBudget(fileSize(input));
+    while (lastReadCount(input) != 0) {
         if (position < 0 || position > std::numeric_limits<std::int32_t>::max()) {
             return;
         }
-        const auto at = static_cast<std::size_t>(position);
-        if (at >= input.size || input.deliveredTotal > budget || !visited.visit(at, input.size)) {
+        if (position <= previous && !turnedBack) {
+            turnedBack = true;
+            stepLimit = stepsBeforeRepeat(input, first);
+        }
+        if (static_cast<std::uint64_t>(position) >= fileSize(input) ||
+            deliveredTotal(input) > budget || steps >= stepLimit) {
             return;  // a header read at or past the end delivers nothing
         }
         seekTo(input, static_cast<std::int32_t>(position));
 
-        std::uint8_t bytes[12] = {};
-        if (readBytes(input, bytes, sizeof bytes) < sizeof bytes) {
+        std::array<std::int32_t, 3> words{};  // the id, a reserved word, the size
+        if (readRecord(input, words) < sizeof words) {
             return;
         }
-        const ChunkHeader header = decodeChunkHeader(bytes);
+        const ChunkHeader header{static_cast<ChunkId>(words[0]), words[2]};
         if (const ChunkHandler handler = lookup(header.id)) {
             handler(input, header, store);
         }
+        previous = position;
         position += kChunkHeaderSize + header.size;
+        ++steps;
     }
 }
 

@@ -1,5 +1,4 @@
 // COLO: the collision mesh, a list of points and a list of triangles.
-#include <bit>
 #include <cstdint>
 
 #include "reader/chunk_decoders.h"
@@ -7,9 +6,7 @@
 namespace grelvin {
 
 // Point and face records lie in the file exactly as in their table slots, so
-// each is copied in one read; the little-endian fields then need no swapping.
-static_assert(std::endian::native == std::endian::little,
-              "collision records are copied from the file as they lie on disk");
+// each is copied in one read.
 static_assert(sizeof(CollisionPoint) == 12 && sizeof(CollisionFace) == 6);
 
 namespace {
@@ -20,12 +17,13 @@ namespace {
 // beyond what the file holds.
 template <typename Record>
 void readRecords(InputCursor& input, Table<Record>& table, std::int32_t count) {
+    reserveRecords(table, remainingBytes(input) / sizeof(Record), count);
     for (std::int32_t i = 0; i < count; ++i) {
         if (atEnd(input)) {
             skipRecords(input, sizeof(Record), count - i);
             return;
         }
-        readBytes(input, &table.slot(static_cast<std::size_t>(i)), sizeof(Record));
+        readRecord(input, table.slot(static_cast<std::size_t>(i)));
     }
 }
 

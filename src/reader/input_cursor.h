@@ -1,43 +1,156 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 
 namespace grelvin {
 
-// A bounds-checked read position over the image of a binary model file held
-// in memory. Every read of the file goes through readBytes, which delivers at
-// most the bytes left before the end of the image and never touches the part
-// of the destination it does not fill.
-struct InputCursor {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::size_t position = 0;        // may lie beyond `size` after a seek
-    std::uint32_t lastReadCount = 0;  // bytes delivered by the most recent read
-    std::uint64_t deliveredTotal = 0;  // bytes delivered by all reads so far
+// Records, values and matrices of the file are copied into their structs as
+// they lie on disk: little-endian two's complement and IEEE-754 floats.
+static_assert(std::endian::native == std::endian::little,
+              "records of the binary model file are copied into structs as little-endian bytes");
+
+// Where the bytes of a file come from when they are not all in memory: `read`
+// delivers up to `count` bytes at `offset`, fewer only at the end of the
+// file, and returns false when the read failed.
+struct InputSource {
+    void* context = nullptr;
+    bool (*read)(void* context, std::uint64_t offset, std::uint8_t* buffer, std::size_t count,
+                 std::size_t& delivered) = nullptr;
 };
 
-InputCursor makeInputCursor(const std::uint8_t* data, std::size_t size);
+// The one door to the bytes of a binary model file: a bounds-checked read
+// position over a window of the file. The window is the whole file when it is
+// held in memory; otherwise it is refilled from the source around the
+// position on demand, so a file of any size costs one window of memory.
+//
+// Every read goes through the functions below, which deliver at most the
+// bytes left before the end of the file, never touch the part of a
+// destination they do not fill, and keep the counts the chunk walk tests. No
+// code outside this header and input_cursor.cpp reads or sets the fields.
+struct InputCursor {
+    const std::uint8_t* window = nullptr;  // bytes windowStart to windowStart + windowSize
+    std::uint64_t windowStart = 0;
+    std::size_t windowSize = 0;
+    std::uint8_t* buffer = nullptr;  // the window's storage when reading from a source
+    std::size_t bufferSize = 0;
+    InputSource source;
+    std::uint64_t size = 0;           // where the file ends, as far as is known
+    std::uint64_t position = 0;       // may lie beyond `size` after a seek
+    std::uint32_t lastReadCount = 0;  // bytes delivered by the most recent read
+    std::uint64_t deliveredTotal = 0;  // bytes delivered by all reads so far
+    bool failed = false;  // a read of the source failed; nothing more is delivered
+};
+
+// A cursor over a file held whole in memory.
+InputCursor makeInputCursor(std::span<const std::uint8_t> bytes);
+
+// A cursor over a file of `size` bytes read from `source` through `buffer`,
+// which must hold at least one chunk header and one record of any kind.
+InputCursor makeInputCursor(InputSource source, std::uint64_t size, std::span<std::uint8_t> buffer);
+
+std::uint32_t readBytesSlow(InputCursor& input, void* destination, std::uint32_t count);
 
 // Copies up to `count` bytes at the read position into `destination`, moves
 // the position past them and records the number delivered in lastReadCount.
-std::uint32_t readBytes(InputCursor& input, void* destination, std::uint32_t count);
+inline std::uint32_t readBytes(InputCursor& input, void* destination, std::uint32_t count) {
+    const std::uint64_t offset = input.position - input.windowStart;
+    if (count != 0 && input.position >= input.windowStart && offset <= input.windowSize &&
+        count <= input.windowSize - offset) {
+        std::memcpy(destination, input.window + offset, count);
+        input.position += count;
+        input.lastReadCount = count;
+        input.deliveredTotal += count;
+        return count;
+    }
+    return readBytesSlow(input, destination, count);
+}
+
+// One read of a record that mirrors its bytes on disk. A record cut short by
+// the end of the file keeps the bytes that were not delivered.
+template <typename Record>
+std::uint32_t readRecord(InputCursor& input, Record& record) {
+    return readBytes(input, &record, static_cast<std::uint32_t>(sizeof record));
+}
+
+// Little-endian integers, one read each. Bytes that the end of the file cuts
+// off count as zero.
+inline std::int32_t readInt32(InputCursor& input) {
+    std::int32_t value = 0;
+    readRecord(input, value);
+    return value;
+}
+
+inline std::uint16_t readUint16(InputCursor& input) {
+    std::uint16_t value = 0;
+    readRecord(input, value);
+    return value;
+}
 
 // Sets the read position, counted from the start of the file. A position at or
 // beyond the end is accepted; reads there deliver nothing.
 void seekTo(InputCursor& input, std::int32_t position);
 
-// Has the same effect on the position and on lastReadCount as `count` reads of
-// `recordSize` bytes each whose contents are discarded, in constant time.
-// Nothing happens when `count` is 0 or less.
+// Has the same effect on the position, on lastReadCount and on the delivered
+// total as `count` reads of `recordSize` bytes each whose contents are
+// discarded, in constant time. Nothing happens when `count` is 0 or less.
 void skipRecords(InputCursor& input, std::uint32_t recordSize, std::int64_t count);
+
+// The bytes between the read position and the end of the file.
+inline std::uint64_t remainingBytes(const InputCursor& input) {
+    return input.position < input.size ? input.size - input.position : 0;
+}
 
 // True when every further read delivers nothing until the next seek.
 inline bool atEnd(const InputCursor& input) { return input.position >= input.size; }
 
-// Little-endian integers of the file. Bytes that the end of the file cuts off
-// count as zero.
-std::int32_t readInt32(InputCursor& input);
-std::uint16_t readUint16(InputCursor& input);
+inline std::uint64_t readPosition(const InputCursor& input) { return input.position; }
+inline std::uint64_t fileSize(const InputCursor& input) { return input.size; }
+inline std::uint32_t lastReadCount(const InputCursor& input) { return input.lastReadCount; }
+inline std::uint64_t deliveredTotal(const InputCursor& input) { return input.deliveredTotal; }
+
+// True when a read of the file failed, rather than met its end: what was
+// read is then not the file.
+inline bool readFailed(const InputCursor& input) { return input.failed; }
+
+// Copies up to `count` bytes at `offset` without moving the read position or
+// changing any count: for looking ahead at chunk headers.
+std::uint32_t peekBytes(InputCursor& input, std::uint64_t offset, void* destination,
+                        std::uint32_t count);
+
+// The whole records of `recordSize` bytes at the read position that the
+// window holds, refilled if needed: at most `count`, and none when the file
+// does not hold a whole record there. `bytes` points at the first.
+std::uint64_t wholeRecordsAt(InputCursor& input, std::uint32_t recordSize, std::uint64_t count,
+                             const std::uint8_t*& bytes);
+
+// Moves past `records` whole records that wholeRecordsAt offered, with the
+// effect of one read per record.
+void passRecords(InputCursor& input, std::uint32_t recordSize, std::uint64_t records);
+
+// Decodes up to `count` records of `recordSize` bytes that the file holds
+// whole, straight from the window, with the effect on the cursor of one read
+// per record. `decode(bytes, firstIndex, records)` is called for each run of
+// records that lie together in the window. Returns the number decoded; the
+// rest, if any, start with a record cut short by the end of the file.
+template <typename Decode>
+std::uint64_t decodeWholeRecords(InputCursor& input, std::uint32_t recordSize, std::uint64_t count,
+                                 Decode&& decode) {
+    std::uint64_t done = 0;
+    while (done < count) {
+        const std::uint8_t* bytes = nullptr;
+        const std::uint64_t records = wholeRecordsAt(input, recordSize, count - done, bytes);
+        if (records == 0) {
+            break;
+        }
+        decode(bytes, done, records);
+        passRecords(input, recordSize, records);
+        done += records;
+    }
+    return done;
+}
 
 }  // namespace grelvin

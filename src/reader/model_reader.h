@@ -21,8 +21,7 @@ std::int32_t firstChunkOffset(const FileHeader& header);
 // The 12 bytes in front of every chunk payload.
 struct ChunkHeader {
     ChunkId id = 0;
-    std::int32_t reserved = 0;
-    std::int32_t size = 0;
+    std::int32_t size = 0;  // payload bytes; the reserved word between is never used
 };
 
 // Reads the header at the current position; bytes the file lacks stay zero.

@@ -1,4 +1,5 @@
 // SKA0 to SKZ0: one lettered texture group, its name and its texture names.
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -43,10 +44,9 @@ void readSkChunk(InputCursor& input, const ChunkHeader& header, ModelStore& stor
 
     // Every delivered name takes at least one byte of the file, and all but a
     // last one cut off by the end take two.
-    const std::size_t remaining = atEnd(input) ? 0 : input.size - input.position;
-    const std::size_t deliverable = (remaining + 1) / 2;
+    const std::uint64_t deliverable = (remainingBytes(input) + 1) / 2;
     std::vector<TextureName> textures;
-    textures.reserve(announced < deliverable ? announced : deliverable);
+    textures.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(announced, deliverable)));
     for (unsigned i = 0; i < announced; ++i) {
         TextureName& texture = textures.emplace_back();
         readWideString(input, texture.name);

@@ -3,7 +3,6 @@
 // Payload: an unused 16-bit value, the vertex count N, N vertex records of 32
 // bytes, the index count K, K / 3 index records of 6 bytes that are read and
 // discarded, and three more 6-byte records read whatever the chunk's size.
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,8 +12,6 @@ namespace grelvin {
 
 // A vertex record is copied into its slot byte for byte: the struct mirrors
 // the file's layout, floats included.
-static_assert(std::endian::native == std::endian::little,
-              "vertex records are copied into Vertex as little-endian bytes");
 static_assert(sizeof(Vertex) == 32 && offsetof(Vertex, u) == 24 && offsetof(Vertex, v) == 28,
               "Vertex must mirror the 32-byte vertex record");
 
@@ -29,12 +26,13 @@ constexpr std::int64_t kTrailingRecords = 3;
 // exhausted the remaining reads deliver nothing and touch no vertex, so they
 // are accounted for at once.
 void readVertices(InputCursor& input, std::uint32_t count, Table<Vertex>& vertices) {
+    reserveRecords(vertices, remainingBytes(input) / kVertexRecordSize, count);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (atEnd(input)) {
             skipRecords(input, kVertexRecordSize, count - i);
             return;
         }
-        readBytes(input, &vertices.slot(i), kVertexRecordSize);
+        readRecord(input, vertices.slot(i));
     }
 }
 

@@ -1,5 +1,4 @@
 // SMHP: the hit boxes, each a twelve-float matrix and a name.
-#include <bit>
 #include <cstdint>
 
 #include "reader/chunk_decoders.h"
@@ -7,10 +6,8 @@
 
 namespace grelvin {
 
-// The matrix lies in the file as in the record: twelve little-endian floats,
-// copied in one read.
-static_assert(std::endian::native == std::endian::little,
-              "hit-box matrices are copied from the file as they lie on disk");
+// The matrix lies in the file as in the record: twelve floats, copied in one
+// read.
 static_assert(sizeof(HitBox::matrix) == 48);
 
 // Payload: an unsigned 16-bit count H, then H entries of a matrix followed by
@@ -25,7 +22,7 @@ void readSmhpChunk(InputCursor& input, const ChunkHeader& /*header*/, ModelStore
             return;
         }
         HitBox& hitBox = store.hitBoxes.slot(i);
-        readBytes(input, hitBox.matrix.data(), sizeof hitBox.matrix);
+        readRecord(input, hitBox.matrix);
         readWideString(input, hitBox.name);
     }
 }
