@@ -59,9 +59,17 @@ bool readModelImage(std::span<const std::uint8_t> image, ModelStore& store) {
 
 ConversionStatus convertModel(std::span<const std::uint8_t> image, std::string_view inputPath,
                               OutputSink sink) noexcept {
+    InputCursor input = makeInputCursor(image);
+    return convertFromCursor(input, inputPath, sink);
+}
+
+ConversionStatus convertFromCursor(InputCursor& input, std::string_view inputPath,
+                                   OutputSink sink) noexcept {
     try {
-        InputCursor input = makeInputCursor(image);
         const FileHeader header = readFileHeader(input);
+        if (readFailed(input)) {
+            return ConversionStatus::readFailed;
+        }
         if (!hasValidMagic(header)) {
             return ConversionStatus::wrongMagic;
         }

@@ -40,6 +40,11 @@ inline constexpr std::uint64_t kMaxStreamBytes = std::uint64_t{64} << 20U;
 ConversionStatus convertModel(std::span<const std::uint8_t> image, std::string_view inputPath,
                               OutputSink sink) noexcept;
 
+// The same from a cursor at the start of a file, for callers that read the
+// file their own way.
+ConversionStatus convertFromCursor(InputCursor& input, std::string_view inputPath,
+                                   OutputSink sink) noexcept;
+
 struct ConversionResult {
     ConversionStatus status = ConversionStatus::converted;
     long errorCode = 0;

@@ -34,6 +34,13 @@ constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
+// One system call through the table in use.
+template <auto Call, typename... Arguments>
+auto sys(Arguments... arguments) {
+    PosixCalls& calls = posixCalls();
+    return (calls.*Call)(calls.context, arguments...);
+}
+
 mode_t gCreationMask = 022;
 
 // The temporary to remove when an interrupting signal ends the run. It is set
@@ -75,7 +82,7 @@ void setPendingTemporary(const std::string& path) {
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size != 0) {
-        const ssize_t written = posixCalls().write(fd, data, size);
+        const ssize_t written = sys<&PosixCalls::write>(fd, data, size);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -117,7 +124,7 @@ bool isDescriptorLink(const std::string& path) {
 bool resolveLinks(std::string& path, bool& throughDescriptor) {
     for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
         struct stat status {};
-        if (posixCalls().lstat(path.c_str(), &status) != 0) {
+        if (sys<&PosixCalls::lstat>(path.c_str(), &status) != 0) {
             return errno == ENOENT;
         }
         if (!S_ISLNK(status.st_mode)) {
@@ -128,7 +135,7 @@ bool resolveLinks(std::string& path, bool& throughDescriptor) {
             return true;
         }
         std::string target(PATH_MAX, '\0');
-        const ssize_t length = posixCalls().readlink(path.c_str(), target.data(), target.size());
+        const ssize_t length = sys<&PosixCalls::readlink>(path.c_str(), target.data(), target.size());
         if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
             return false;
         }
@@ -141,13 +148,13 @@ bool resolveLinks(std::string& path, bool& throughDescriptor) {
 bool openInPlace(const char* path, const struct stat& inputStatus, OutputFile& file) {
     // Appending leaves alone what a shell's >> redirection kept; after > the
     // file is empty anyway.
-    const int fd = posixCalls().open(path, O_WRONLY | O_APPEND | O_CLOEXEC, 0);
+    const int fd = sys<&PosixCalls::open>(path, O_WRONLY | O_APPEND | O_CLOEXEC, mode_t{0});
     if (fd < 0) {
         return false;
     }
     struct stat status {};
-    if (posixCalls().fstat(fd, &status) != 0 || sameFile(status, inputStatus)) {
-        posixCalls().close(fd);
+    if (sys<&PosixCalls::fstat>(fd, &status) != 0 || sameFile(status, inputStatus)) {
+        sys<&PosixCalls::close>(fd);
         return false;
     }
     file.handle = fd;
@@ -166,7 +173,7 @@ bool createTemporary(OutputFile& file) {
     }
     std::string pathTemplate = directory + "." + name + ".grelvin-XXXXXX";
     const SignalBlock block;
-    const int fd = posixCalls().mkostemp(pathTemplate.data(), O_CLOEXEC);
+    const int fd = sys<&PosixCalls::mkostemp>(pathTemplate.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -179,10 +186,10 @@ bool createTemporary(OutputFile& file) {
 void syncDirectoryOf(const std::string& path) {
     const std::string prefix = directoryPrefix(path);
     const int fd =
-        posixCalls().open(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        sys<&PosixCalls::open>(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, mode_t{0});
     if (fd >= 0) {
-        static_cast<void>(posixCalls().fsync(fd));
-        posixCalls().close(fd);
+        static_cast<void>(sys<&PosixCalls::fsync>(fd));
+        sys<&PosixCalls::close>(fd);
     }
 }
 
@@ -237,21 +244,26 @@ PosixCalls& posixCalls() {
 
 const PosixCalls& realPosixCalls() {
     static const PosixCalls calls = {
-        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-        ::close,
-        ::read,
-        ::pread,
-        ::write,
-        ::fstat,
-        ::stat,
-        ::lstat,
-        ::readlink,
-        ::mkostemp,
-        ::fchmod,
-        ::fchown,
-        ::fsync,
-        ::rename,
-        ::unlink,
+        nullptr,
+        [](void*, const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+        [](void*, int fd) { return ::close(fd); },
+        [](void*, int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); },
+        [](void*, int fd, void* buffer, std::size_t count, off_t offset) {
+            return ::pread(fd, buffer, count, offset);
+        },
+        [](void*, int fd, const void* data, std::size_t count) { return ::write(fd, data, count); },
+        [](void*, int fd, struct stat* status) { return ::fstat(fd, status); },
+        [](void*, const char* path, struct stat* status) { return ::stat(path, status); },
+        [](void*, const char* path, struct stat* status) { return ::lstat(path, status); },
+        [](void*, const char* path, char* buffer, std::size_t size) {
+            return ::readlink(path, buffer, size);
+        },
+        [](void*, char* pathTemplate, int flags) { return ::mkostemp(pathTemplate, flags); },
+        [](void*, int fd, mode_t mode) { return ::fchmod(fd, mode); },
+        [](void*, int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); },
+        [](void*, int fd) { return ::fsync(fd); },
+        [](void*, const char* from, const char* to) { return ::rename(from, to); },
+        [](void*, const char* path) { return ::unlink(path); },
     };
     return calls;
 }
@@ -283,19 +295,19 @@ void initPlatform() {
 }
 
 bool openInputFile(const char* path, InputFile& file, long& errorCode) {
-    const int fd = posixCalls().open(path, O_RDONLY | O_CLOEXEC, 0);
+    const int fd = sys<&PosixCalls::open>(path, O_RDONLY | O_CLOEXEC, mode_t{0});
     if (fd < 0) {
         errorCode = errno;
         return false;
     }
     struct stat status {};
-    if (posixCalls().fstat(fd, &status) != 0) {
+    if (sys<&PosixCalls::fstat>(fd, &status) != 0) {
         errorCode = errno;
-        posixCalls().close(fd);
+        sys<&PosixCalls::close>(fd);
         return false;
     }
     if (S_ISDIR(status.st_mode)) {
-        posixCalls().close(fd);
+        sys<&PosixCalls::close>(fd);
         errorCode = EISDIR;
         return false;
     }
@@ -321,9 +333,9 @@ bool readInputFile(InputFile& file, std::uint64_t offset, void* buffer, std::siz
             if (at > static_cast<std::uint64_t>(LLONG_MAX)) {
                 return true;  // beyond any file's end
             }
-            got = posixCalls().pread(fd, next + delivered, wanted, static_cast<off_t>(at));
+            got = sys<&PosixCalls::pread>(fd, next + delivered, wanted, static_cast<off_t>(at));
         } else {
-            got = posixCalls().read(fd, next + delivered, wanted);
+            got = sys<&PosixCalls::read>(fd, next + delivered, wanted);
         }
         if (got < 0) {
             if (errno == EINTR) {
@@ -341,7 +353,7 @@ bool readInputFile(InputFile& file, std::uint64_t offset, void* buffer, std::siz
 
 void closeInputFile(InputFile& file) {
     if (file.handle >= 0) {
-        posixCalls().close(descriptor(file.handle));
+        sys<&PosixCalls::close>(descriptor(file.handle));
         file.handle = -1;
     }
 }
@@ -350,11 +362,11 @@ bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) 
     discardOutputFile(file);
     file = OutputFile();
     struct stat inputStatus {};
-    if (posixCalls().fstat(descriptor(input.handle), &inputStatus) != 0) {
+    if (sys<&PosixCalls::fstat>(descriptor(input.handle), &inputStatus) != 0) {
         return false;
     }
     struct stat status {};
-    const bool exists = posixCalls().stat(path, &status) == 0;
+    const bool exists = sys<&PosixCalls::stat>(path, &status) == 0;
     if (!exists && errno != ENOENT) {
         return false;
     }
@@ -400,26 +412,26 @@ bool commitOutputFile(OutputFile& file) {
     const int fd = descriptor(file.handle);
     if (file.inPlace) {
         file.handle = -1;
-        return posixCalls().close(fd) == 0;
+        return sys<&PosixCalls::close>(fd) == 0;
     }
-    bool complete = !kFlushBeforeReplace || posixCalls().fsync(fd) == 0;
+    bool complete = !kFlushBeforeReplace || sys<&PosixCalls::fsync>(fd) == 0;
     if (file.keepsOwner) {
         // Only root may give a file away; a member of the group may still set
         // the group. Failing both, the new file keeps this process's owner.
-        if (posixCalls().fchown(fd, file.owner, file.group) != 0) {
-            static_cast<void>(posixCalls().fchown(fd, static_cast<uid_t>(-1), file.group));
+        if (sys<&PosixCalls::fchown>(fd, file.owner, file.group) != 0) {
+            static_cast<void>(sys<&PosixCalls::fchown>(fd, static_cast<uid_t>(-1), file.group));
         }
     }
     // After the owner, which clears the set-user-ID bits. A file system
     // without permission bits refuses; the model is then kept all the same.
-    static_cast<void>(posixCalls().fchmod(fd, static_cast<mode_t>(file.mode)));
+    static_cast<void>(sys<&PosixCalls::fchmod>(fd, static_cast<mode_t>(file.mode)));
     file.handle = -1;
-    if (posixCalls().close(fd) != 0) {
+    if (sys<&PosixCalls::close>(fd) != 0) {
         complete = false;
     }
     if (complete) {
         const SignalBlock block;
-        complete = posixCalls().rename(file.temporaryPath.c_str(), file.targetPath.c_str()) == 0;
+        complete = sys<&PosixCalls::rename>(file.temporaryPath.c_str(), file.targetPath.c_str()) == 0;
         if (complete) {
             file.temporaryPath.clear();
             setPendingTemporary(file.temporaryPath);
@@ -437,12 +449,12 @@ bool commitOutputFile(OutputFile& file) {
 
 void discardOutputFile(OutputFile& file) {
     if (file.handle >= 0) {
-        posixCalls().close(descriptor(file.handle));
+        sys<&PosixCalls::close>(descriptor(file.handle));
         file.handle = -1;
     }
     if (!file.temporaryPath.empty()) {
         const SignalBlock block;
-        posixCalls().unlink(file.temporaryPath.c_str());
+        sys<&PosixCalls::unlink>(file.temporaryPath.c_str());
         file.temporaryPath.clear();
         setPendingTemporary(file.temporaryPath);
     }

@@ -9,29 +9,32 @@ namespace grelvin {
 
 // The system calls of the POSIX file layer, called through this table so that
 // tests can make any of them fail, deliver short counts or be interrupted in
-// process. The table holds the real calls unless a test replaces an entry.
+// process. Every entry gets `context` first: the real calls ignore it, a
+// test's replacement finds its own state there. The table holds the real
+// calls unless a test replaces it.
 struct PosixCalls {
-    int (*open)(const char* path, int flags, mode_t mode);
-    int (*close)(int fd);
-    ssize_t (*read)(int fd, void* buffer, std::size_t count);
-    ssize_t (*pread)(int fd, void* buffer, std::size_t count, off_t offset);
-    ssize_t (*write)(int fd, const void* data, std::size_t count);
-    int (*fstat)(int fd, struct stat* status);
-    int (*stat)(const char* path, struct stat* status);
-    int (*lstat)(const char* path, struct stat* status);
-    ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
-    int (*mkostemp)(char* pathTemplate, int flags);
-    int (*fchmod)(int fd, mode_t mode);
-    int (*fchown)(int fd, uid_t owner, gid_t group);
-    int (*fsync)(int fd);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
+    void* context = nullptr;
+    int (*open)(void* context, const char* path, int flags, mode_t mode);
+    int (*close)(void* context, int fd);
+    ssize_t (*read)(void* context, int fd, void* buffer, std::size_t count);
+    ssize_t (*pread)(void* context, int fd, void* buffer, std::size_t count, off_t offset);
+    ssize_t (*write)(void* context, int fd, const void* data, std::size_t count);
+    int (*fstat)(void* context, int fd, struct stat* status);
+    int (*stat)(void* context, const char* path, struct stat* status);
+    int (*lstat)(void* context, const char* path, struct stat* status);
+    ssize_t (*readlink)(void* context, const char* path, char* buffer, std::size_t size);
+    int (*mkostemp)(void* context, char* pathTemplate, int flags);
+    int (*fchmod)(void* context, int fd, mode_t mode);
+    int (*fchown)(void* context, int fd, uid_t owner, gid_t group);
+    int (*fsync)(void* context, int fd);
+    int (*rename)(void* context, const char* from, const char* to);
+    int (*unlink)(void* context, const char* path);
 };
 
 // The table in use; the real calls by default.
 PosixCalls& posixCalls();
 
-// The real calls, for a test to start from and restore.
+// The real calls, for a test to start from and to restore.
 const PosixCalls& realPosixCalls();
 
 }  // namespace grelvin

@@ -12,6 +12,15 @@ struct ProcessResult {
     std::string standardOutput;
     std::string standardError;
     int exitStatus = -1;  // -1 when the process did not exit normally
+    int signal = 0;       // the signal that ended it, if one did
+};
+
+struct ProcessOptions {
+    std::string standardInput;
+    long fileSizeLimit = 0;    // bytes a file may grow to; 0 for no limit
+    long memoryLimit = 0;      // bytes of address space; 0 for no limit
+    int signalToSend = 0;      // sent once, signalDelayMicroseconds after the start
+    long signalDelayMicroseconds = 0;
 };
 
 // Runs `program` with `arguments` in `workingDirectory`, feeding it
@@ -20,6 +29,9 @@ struct ProcessResult {
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingDirectory,
                          const std::string& standardInput = {}, long fileSizeLimit = 0);
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingDirectory,
+                         const ProcessOptions& options);
 
 // A fresh empty directory under the system's temporary directory, removed
 // with its contents when the object goes.

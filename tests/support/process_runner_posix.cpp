@@ -19,6 +19,19 @@ namespace grelvin::testing {
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingDirectory,
                          const std::string& standardInput, long fileSizeLimit) {
+    ProcessOptions options;
+    options.standardInput = standardInput;
+    options.fileSizeLimit = fileSizeLimit;
+    return runProgram(program, arguments, workingDirectory, options);
+}
+
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingDirectory,
+                         const ProcessOptions& options) {
+    const std::string& standardInput = options.standardInput;
+    const long fileSizeLimit = options.fileSizeLimit;
+    timespec started{};
+    ::clock_gettime(CLOCK_MONOTONIC, &started);
     int inPipe[2];
     int outPipe[2];
     int errPipe[2];
@@ -43,6 +56,11 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
             ::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.memoryLimit > 0) {
+            rlimit limit{static_cast<rlim_t>(options.memoryLimit),
+                         static_cast<rlim_t>(options.memoryLimit)};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -69,11 +87,30 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     }
     bool outOpen = true;
     bool errOpen = true;
+    bool signalPending = options.signalToSend != 0;
     while (outOpen || errOpen) {
         pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {inputFd, POLLOUT, 0}};
         if (!outOpen) fds[0].fd = -1;
         if (!errOpen) fds[1].fd = -1;
-        if (::poll(fds, 3, -1) < 0) {
+        timespec wait{};
+        timespec* timeout = nullptr;
+        if (signalPending) {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            const long elapsed = (now.tv_sec - started.tv_sec) * 1000000L +
+                                 (now.tv_nsec - started.tv_nsec) / 1000L;
+            const long left = options.signalDelayMicroseconds - elapsed;
+            if (left <= 0) {
+                ::kill(child, options.signalToSend);
+                signalPending = false;
+            } else {
+                wait.tv_sec = left / 1000000L;
+                wait.tv_nsec = (left % 1000000L) * 1000L;
+                timeout = &wait;
+            }
+        }
+        const int ready = ::ppoll(fds, 3, timeout, nullptr);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -106,6 +143,7 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
 }
 

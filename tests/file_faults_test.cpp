@@ -1,0 +1,237 @@
+// Every system call of the file layer failing in process, in the manner of
+// a mocked POSIX layer: interrupted and short transfers must change nothing;
+// a failed read, write, flush, close or rename must fail the conversion, keep
+// an existing output byte for byte and leave no temporary behind.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "conversion/convert_model.h"
+#include "platform/system_calls.h"
+#include "support/model_generator.h"
+#include "support/process_runner.h"
+
+namespace grelvin {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Call { none, read, pread, write, fsync, closeOutput, rename, mkostemp };
+
+// What goes wrong, and the state the faulty calls keep.
+struct Faults {
+    Call failing = Call::none;
+    long succeedFirst = 0;  // calls of the failing kind that succeed before it fails
+    int error = EIO;
+    bool returnZero = false;       // the failing call returns 0 instead of an error
+    bool interruptOnce = false;    // every read and write is first interrupted once
+    std::size_t maxTransfer = std::numeric_limits<std::size_t>::max();
+    long seen = 0;
+    int temporaryFd = -1;
+    bool interrupted = false;
+};
+
+Faults& faultsOf(void* context) { return *static_cast<Faults*>(context); }
+
+// True when this call of kind `call` is to fail.
+bool failsNow(Faults& faults, Call call) {
+    return faults.failing == call && faults.seen++ >= faults.succeedFirst;
+}
+
+bool interruptsNow(Faults& faults) {
+    if (!faults.interruptOnce) {
+        return false;
+    }
+    faults.interrupted = !faults.interrupted;
+    return faults.interrupted;
+}
+
+template <typename Result>
+Result fail(Faults& faults) {
+    if (faults.returnZero) {
+        return 0;
+    }
+    errno = faults.error;
+    return -1;
+}
+
+// Installs the faulty calls for the lifetime of the object.
+struct FaultyCalls {
+    explicit FaultyCalls(Faults& faults) {
+        PosixCalls calls = realPosixCalls();
+        calls.context = &faults;
+        calls.read = [](void* context, int fd, void* buffer, std::size_t count) -> ssize_t {
+            Faults& f = faultsOf(context);
+            if (interruptsNow(f)) {
+                errno = EINTR;
+                return -1;
+            }
+            if (failsNow(f, Call::read)) return fail<ssize_t>(f);
+            return ::read(fd, buffer, std::min(count, f.maxTransfer));
+        };
+        calls.pread = [](void* context, int fd, void* buffer, std::size_t count,
+                         off_t offset) -> ssize_t {
+            Faults& f = faultsOf(context);
+            if (interruptsNow(f)) {
+                errno = EINTR;
+                return -1;
+            }
+            if (failsNow(f, Call::pread)) return fail<ssize_t>(f);
+            return ::pread(fd, buffer, std::min(count, f.maxTransfer), offset);
+        };
+        calls.write = [](void* context, int fd, const void* data, std::size_t count) -> ssize_t {
+            Faults& f = faultsOf(context);
+            if (interruptsNow(f)) {
+                errno = EINTR;
+                return -1;
+            }
+            if (failsNow(f, Call::write)) return fail<ssize_t>(f);
+            return ::write(fd, data, std::min(count, f.maxTransfer));
+        };
+        calls.fsync = [](void* context, int fd) {
+            Faults& f = faultsOf(context);
+            return failsNow(f, Call::fsync) ? fail<int>(f) : ::fsync(fd);
+        };
+        calls.close = [](void* context, int fd) {
+            Faults& f = faultsOf(context);
+            const int result = ::close(fd);
+            return fd == f.temporaryFd && failsNow(f, Call::closeOutput) ? fail<int>(f) : result;
+        };
+        calls.rename = [](void* context, const char* from, const char* to) {
+            Faults& f = faultsOf(context);
+            return failsNow(f, Call::rename) ? fail<int>(f) : ::rename(from, to);
+        };
+        calls.mkostemp = [](void* context, char* pathTemplate, int flags) {
+            Faults& f = faultsOf(context);
+            if (failsNow(f, Call::mkostemp)) return fail<int>(f);
+            f.temporaryFd = ::mkostemp(pathTemplate, flags);
+            return f.temporaryFd;
+        };
+        posixCalls() = calls;
+    }
+    ~FaultyCalls() { posixCalls() = realPosixCalls(); }
+    FaultyCalls(const FaultyCalls&) = delete;
+    FaultyCalls& operator=(const FaultyCalls&) = delete;
+};
+
+class FileFaults : public ::testing::Test {
+protected:
+    testing::ScratchDirectory scratch;
+    std::string inputPath = (scratch.path / "model.bin").string();
+    std::string outputPath = (scratch.path / "model.e").string();
+    // Large enough for several input windows and output blocks.
+    testing::Bytes model = testing::generateModel(testing::randomModelShape(900000, 11), 11);
+    std::string newText;
+
+    void SetUp() override {
+        testing::writeFile(inputPath, model);
+        ASSERT_EQ(convertModel(model.data, inputPath, stringSink(newText)),
+                  ConversionStatus::converted);
+    }
+
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch.path)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(FileFaults, InterruptedAndShortTransfersConvertAsUsual) {
+    struct Case {
+        const char* name;
+        Faults faults;
+    };
+    const Case cases[] = {
+        {"every read and write interrupted once", {.interruptOnce = true}},
+        {"transfers of at most 4093 bytes", {.maxTransfer = 4093}},
+        {"both", {.interruptOnce = true, .maxTransfer = 65537}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::writeFile(outputPath, "old");
+        Faults faults = c.faults;
+        ConversionResult result;
+        {
+            const FaultyCalls installed(faults);
+            result = convertModelFile(inputPath.c_str(), outputPath.c_str(), inputPath);
+        }
+        EXPECT_EQ(result.status, ConversionStatus::converted);
+        EXPECT_TRUE(testing::readFile(outputPath) == newText);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"model.bin", "model.e"}));
+    }
+}
+
+TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
+    struct Case {
+        const char* name;
+        Faults faults;
+        ConversionStatus status;
+    };
+    const Case cases[] = {
+        {"EIO on the first read", {.failing = Call::pread}, ConversionStatus::readFailed},
+        {"EIO on a later read", {.failing = Call::pread, .succeedFirst = 2},
+         ConversionStatus::readFailed},
+        {"ENOSPC on a write", {.failing = Call::write, .succeedFirst = 3, .error = ENOSPC},
+         ConversionStatus::writeFailed},
+        {"a write that writes nothing", {.failing = Call::write, .succeedFirst = 1, .returnZero = true},
+         ConversionStatus::writeFailed},
+        {"a failed flush to disk", {.failing = Call::fsync}, ConversionStatus::writeFailed},
+        {"a failed close", {.failing = Call::closeOutput}, ConversionStatus::writeFailed},
+        {"a failed rename", {.failing = Call::rename, .error = EXDEV}, ConversionStatus::writeFailed},
+        {"no temporary can be created", {.failing = Call::mkostemp, .error = EACCES},
+         ConversionStatus::cannotOpenOutput},
+    };
+    const std::string old = "the old model, which must survive\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::writeFile(outputPath, old);
+        Faults faults = c.faults;
+        ConversionResult result;
+        {
+            const FaultyCalls installed(faults);
+            result = convertModelFile(inputPath.c_str(), outputPath.c_str(), inputPath);
+        }
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_GT(faults.seen, faults.succeedFirst) << "the fault was never reached";
+        EXPECT_EQ(testing::readFile(outputPath), old);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"model.bin", "model.e"}));
+        EXPECT_TRUE(testing::readFile(inputPath) ==
+                    std::string(model.data.begin(), model.data.end()));
+    }
+}
+
+// A pipe is read with read(2), not at offsets: the same faults there.
+TEST_F(FileFaults, AStreamThatFailsToReadFailsTheRun) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string streamPath = "/dev/fd/" + std::to_string(pipeEnds[0]);
+    // Small enough to fit the pipe's buffer, so no writer thread is needed.
+    const testing::Bytes small = testing::generateModel(testing::randomModelShape(20000, 5), 5);
+    ASSERT_EQ(::write(pipeEnds[1], small.data.data(), small.data.size()),
+              static_cast<ssize_t>(small.data.size()));
+    ::close(pipeEnds[1]);
+    testing::writeFile(outputPath, "old");
+    Faults faults{.failing = Call::read, .succeedFirst = 1};
+    ConversionResult result;
+    {
+        const FaultyCalls installed(faults);
+        result = convertModelFile(streamPath.c_str(), outputPath.c_str(), streamPath);
+    }
+    ::close(pipeEnds[0]);
+    EXPECT_EQ(result.status, ConversionStatus::readFailed);
+    EXPECT_EQ(testing::readFile(outputPath), "old");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"model.bin", "model.e"}));
+}
+
+}  // namespace
+}  // namespace grelvin
