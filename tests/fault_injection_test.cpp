@@ -6,6 +6,7 @@
 // writing starts, and a failed write leaves no truncated model behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -219,6 +220,78 @@ TEST_F(FaultInjection, LongPathsConvertOrFailCleanly) {
               "Can't open input file! Status = 36\n");
     EXPECT_EQ(readFile(at(directory + "keep.e")), "keep");
     expectUnchanged(at(inputPath), input);
+}
+
+}  // namespace
+}  // namespace grelvin
+
+namespace grelvin {
+namespace {
+
+// What an existing output keeps when it is replaced: its permission bits; a
+// symbolic link stays a link to the replaced file; a name with other hard
+// links is replaced alone, the other names keeping the old model; a failed
+// write changes none of them.
+TEST_F(FaultInjection, AReplacedOutputKeepsItsModeAndItsLinks) {
+    writeFile(at("model.bin"), model);
+    const std::string newText = expectedText(model, "model.bin");
+
+    writeFile(at("model.e"), "old");
+    fs::permissions(at("model.e"), fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::group_read);
+    // Only root may give a file to another owner, and so keep it.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(at("model.e").c_str(), 4242, 4343), 0);
+    }
+    expectRun(run({"model.bin"}), 0, "");
+    EXPECT_TRUE(readFile(at("model.e")) == newText);
+    EXPECT_EQ(fs::status(at("model.e")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    if (root) {
+        struct stat status {};
+        ASSERT_EQ(::stat(at("model.e").c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 4242U);
+        EXPECT_EQ(status.st_gid, 4343U);
+    }
+
+    fs::create_directory(at("elsewhere"));
+    writeFile(at("elsewhere/target.e"), "old");
+    fs::create_symlink("elsewhere/target.e", at("link.e"));
+    expectRun(run({"model.bin", "link.e"}, {}, 2 * 65536 + 10), 1,
+              "Error writing output file link.e\n");
+    EXPECT_EQ(readFile(at("elsewhere/target.e")), "old");
+    expectRun(run({"model.bin", "link.e"}), 0, "");
+    EXPECT_TRUE(fs::is_symlink(at("link.e")));
+    EXPECT_TRUE(readFile(at("elsewhere/target.e")) == newText);
+    EXPECT_EQ(std::distance(fs::directory_iterator(at("elsewhere")), fs::directory_iterator()), 1);
+
+    writeFile(at("one.e"), "old");
+    fs::create_hard_link(at("one.e"), at("other.e"));
+    expectRun(run({"model.bin", "one.e"}, {}, 2 * 65536 + 10), 1,
+              "Error writing output file one.e\n");
+    EXPECT_EQ(readFile(at("one.e")), "old");
+    EXPECT_EQ(readFile(at("other.e")), "old");
+    expectRun(run({"model.bin", "one.e"}), 0, "");
+    EXPECT_TRUE(readFile(at("one.e")) == newText);
+    EXPECT_EQ(readFile(at("other.e")), "old");
+    EXPECT_EQ(fs::hard_link_count(at("other.e")), 1U);
+
+    // A dangling link: the file it names is created.
+    fs::create_symlink("made.e", at("dangling.e"));
+    expectRun(run({"model.bin", "dangling.e"}), 0, "");
+    EXPECT_TRUE(fs::is_symlink(at("dangling.e")));
+    EXPECT_TRUE(readFile(at("made.e")) == newText);
+}
+
+// A pipe or a device as the output is written in place, as a stream.
+TEST_F(FaultInjection, StandardOutputAndDevicesAreWrittenInPlace) {
+    writeFile(at("model.bin"), model);
+    expectRun(run({"model.bin", "/dev/null"}), 0, "");
+    EXPECT_TRUE(fs::exists("/dev/null"));
+    const ProcessResult result = run({"model.bin", "/dev/stdout"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(result.standardOutput == kBanner + expectedText(model, "model.bin"));
 }
 
 }  // namespace

@@ -1,0 +1,218 @@
+// Whatever happens to a run of the real executable, the output path holds
+// either what it held before or the complete new model: signals at many
+// points of a long conversion, two runs on the same output, too little
+// memory, and inputs far larger than any model, endless ones included.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conversion/convert_model.h"
+#include "support/executable_fixture.h"
+#include "support/model_generator.h"
+#include "support/process_runner.h"
+
+namespace grelvin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::readFile;
+using testing::writeFile;
+
+std::string textOf(const testing::Bytes& model, const std::string& path) {
+    std::string text;
+    EXPECT_EQ(convertModel(model.data, path, stringSink(text)), ConversionStatus::converted);
+    return text;
+}
+
+class Interruption : public testing::ExecutableTest {
+protected:
+    ProcessResult runWith(const std::vector<std::string>& arguments, const ProcessOptions& options) {
+        ProcessResult result = testing::runProgram(GRELVIN_EXECUTABLE, arguments, scratch.path, options);
+        EXPECT_EQ(result.standardError, "");
+        return result;
+    }
+
+    // Names in the scratch directory other than `expected`.
+    std::vector<std::string> strayNames(const std::vector<std::string>& expected) const {
+        std::vector<std::string> stray;
+        for (const auto& entry : fs::directory_iterator(scratch.path)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+                stray.push_back(name);
+            }
+        }
+        return stray;
+    }
+};
+
+TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
+    const testing::Bytes model = testing::generateModel(testing::maximumModelShape(), 1);
+    writeFile(at("max.bin"), model);
+    const std::string newText = textOf(model, "max.bin");
+    const std::string oldText = "the previous conversion\r\nEND\r\n";
+    int interrupted = 0;
+    int completed = 0;
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        for (const long delay : {0L, 2000L, 5000L, 9000L, 14000L, 20000L, 30000L, 45000L, 70000L}) {
+            SCOPED_TRACE(::testing::Message() << "signal " << signalNumber << " after " << delay
+                                              << " us");
+            writeFile(at("max.e"), oldText);
+            ProcessOptions options;
+            options.signalToSend = signalNumber;
+            options.signalDelayMicroseconds = delay;
+            const ProcessResult result = runWith({"max.bin"}, options);
+            const std::string output = readFile(at("max.e"));
+            EXPECT_TRUE(output == oldText || output == newText) << "a partial output";
+            if (result.signal != 0) {
+                // Ended by the very signal, so a shell or xargs sees an
+                // interruption; only SIGKILL may leave its temporary.
+                // A signal after the rename, while the process ends, finds
+                // the new model already in place.
+                interrupted += output == oldText ? 1 : 0;
+                EXPECT_EQ(result.signal, signalNumber);
+                for (const std::string& name : strayNames({"max.bin", "max.e"})) {
+                    EXPECT_EQ(signalNumber, SIGKILL) << name << " left behind";
+                    EXPECT_TRUE(name.starts_with(".max.e.grelvin-")) << name;
+                    fs::remove(at(name));
+                }
+            } else {
+                ++completed;
+                EXPECT_EQ(result.exitStatus, 0);
+                EXPECT_TRUE(output == newText);
+                EXPECT_TRUE(strayNames({"max.bin", "max.e"}).empty());
+            }
+        }
+    }
+    // The delays must have caught runs both during their conversion and
+    // after their end.
+    EXPECT_GT(interrupted, 4);
+    EXPECT_GT(completed, 0);
+}
+
+TEST_F(Interruption, TwoRunsOnTheSameOutputEachLeaveACompleteModel) {
+    const testing::Bytes first = testing::generateModel(testing::randomModelShape(3000000, 1), 1);
+    const testing::Bytes second = testing::generateModel(testing::randomModelShape(2000000, 2), 2);
+    writeFile(at("first.bin"), first);
+    writeFile(at("second.bin"), second);
+    const std::string firstText = textOf(first, "first.bin");
+    const std::string secondText = textOf(second, "second.bin");
+    for (int round = 0; round < 5; ++round) {
+        ProcessResult results[2];
+        std::thread other([&] { results[1] = runWith({"second.bin", "out.e"}, {}); });
+        results[0] = runWith({"first.bin", "out.e"}, {});
+        other.join();
+        EXPECT_EQ(results[0].exitStatus, 0);
+        EXPECT_EQ(results[1].exitStatus, 0);
+        const std::string output = readFile(at("out.e"));
+        EXPECT_TRUE(output == firstText || output == secondText) << "a mixture of the two";
+        EXPECT_TRUE(strayNames({"first.bin", "second.bin", "out.e"}).empty());
+    }
+}
+
+#ifndef GRELVIN_SANITIZED
+
+TEST_F(Interruption, TooLittleMemoryIsAFailureThatKeepsTheOldOutput) {
+    // Two million faces: the face table alone takes 24 MB.
+    testing::ModelShape shape = testing::randomModelShape(12000000, 3);
+    const testing::Bytes model = testing::generateModel(shape, 3);
+    writeFile(at("big.bin"), model);
+    const std::string newText = textOf(model, "big.bin");
+    int failed = 0;
+    int converted = 0;
+    for (const long megabytes : {8L, 16L, 24L, 40L, 64L, 512L}) {
+        SCOPED_TRACE(::testing::Message() << megabytes << " MB");
+        writeFile(at("big.e"), "old");
+        ProcessOptions options;
+        options.memoryLimit = megabytes << 20;
+        const ProcessResult result = runWith({"big.bin"}, options);
+        if (result.exitStatus == 1) {
+            ++failed;
+            EXPECT_EQ(result.standardOutput, testing::kBanner + "Out of memory converting big.bin\n");
+            EXPECT_EQ(readFile(at("big.e")), "old");
+        } else {
+            ++converted;
+            EXPECT_EQ(result.exitStatus, 0);
+            EXPECT_EQ(result.standardOutput, testing::kBanner);
+            EXPECT_TRUE(readFile(at("big.e")) == newText);
+        }
+        EXPECT_TRUE(strayNames({"big.bin", "big.e"}).empty());
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(converted, 0);
+}
+
+// A sparse file takes no disk space; read, its holes are zeros.
+void makeSparseFile(const fs::path& path, std::string_view start, std::uintmax_t size) {
+    writeFile(path, start);
+    fs::resize_file(path, size);
+}
+
+TEST_F(Interruption, InputsOfAnySizeAreReadThroughBoundedMemory) {
+    constexpr std::uintmax_t kFiveGiB = std::uintmax_t{5} << 30;
+    makeSparseFile(at("archive.bin"), "PK\x03\x04", kFiveGiB);
+    makeSparseFile(at("zeros.bin"), std::string_view("1FFE0FNI\0\0\0\0\0\0\0\0", 16), kFiveGiB);
+    ProcessOptions limited;
+    limited.memoryLimit = 256L << 20;
+
+    const auto start = std::chrono::steady_clock::now();
+    ProcessResult result = runWith({"archive.bin", "archive.e"}, limited);
+    EXPECT_EQ(result.standardOutput, testing::kBanner + "File type should be 1FFE0FNI, is PK\x03\x04\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    // Refused from its first bytes, not after reading gigabytes: well under
+    // the seconds a read of the whole file takes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(fs::exists(at("archive.e")));
+
+    // Chunk headers of zeros all the way: the walk steps 12 bytes at a time
+    // until its position leaves the 31-bit range, within the memory limit.
+    result = runWith({"zeros.bin", "zeros.e"}, limited);
+    EXPECT_EQ(result.standardOutput, testing::kBanner);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(readFile(at("zeros.e")).ends_with("}\r\n\r\nEND\r\n"));
+}
+
+TEST_F(Interruption, AnEndlessStreamEndsWithinBoundedMemory) {
+    ASSERT_EQ(::mkfifo(at("endless").c_str(), 0600), 0);
+    std::thread writer([path = at("endless")] {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        if (fd < 0) {
+            return;
+        }
+        const std::string header("1FFE0FNI\0\0\0\0\0\0\0\0", 16);
+        std::vector<char> zeros(1 << 16);
+        bool open = ::write(fd, header.data(), header.size()) > 0;
+        while (open) {
+            open = ::write(fd, zeros.data(), zeros.size()) > 0;  // until the reader goes
+        }
+        ::close(fd);
+    });
+    ProcessOptions limited;
+    limited.memoryLimit = 256L << 20;
+    const ProcessResult result = runWith({"endless", "endless.e"}, limited);
+    writer.join();
+    EXPECT_EQ(result.standardOutput,
+              testing::kBanner + "Input stream longer than 64 MiB: endless\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(at("endless.e")));
+
+    // A device that never ends and holds no model is refused at once.
+    const ProcessResult random = runWith({"/dev/urandom", "random.e"}, limited);
+    EXPECT_EQ(random.exitStatus, 1);
+    EXPECT_TRUE(random.standardOutput.starts_with(testing::kBanner + "File type should be 1FFE0FNI, is "));
+    EXPECT_FALSE(fs::exists(at("random.e")));
+}
+
+#endif
+
+}  // namespace
+}  // namespace grelvin
