@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Call { none, read, pread, write, fsync, closeOutput, rename, mkostemp };
+enum class Call { none, read, pread, write, fdatasync, closeOutput, rename, mkostemp };
 
 // What goes wrong, and the state the faulty calls keep.
 struct Faults {
@@ -95,9 +95,9 @@ struct FaultyCalls {
             if (failsNow(f, Call::write)) return fail<ssize_t>(f);
             return ::write(fd, data, std::min(count, f.maxTransfer));
         };
-        calls.fsync = [](void* context, int fd) {
+        calls.fdatasync = [](void* context, int fd) {
             Faults& f = faultsOf(context);
-            return failsNow(f, Call::fsync) ? fail<int>(f) : ::fsync(fd);
+            return failsNow(f, Call::fdatasync) ? fail<int>(f) : ::fdatasync(fd);
         };
         calls.close = [](void* context, int fd) {
             Faults& f = faultsOf(context);
@@ -185,7 +185,7 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
          ConversionStatus::writeFailed},
         {"a write that writes nothing", {.failing = Call::write, .succeedFirst = 1, .returnZero = true},
          ConversionStatus::writeFailed},
-        {"a failed flush to disk", {.failing = Call::fsync}, ConversionStatus::writeFailed},
+        {"a failed flush to disk", {.failing = Call::fdatasync}, ConversionStatus::writeFailed},
         {"a failed close", {.failing = Call::closeOutput}, ConversionStatus::writeFailed},
         {"a failed rename", {.failing = Call::rename, .error = EXDEV}, ConversionStatus::writeFailed},
         {"no temporary can be created", {.failing = Call::mkostemp, .error = EACCES},

@@ -17,9 +17,11 @@ namespace grelvin {
 
 namespace {
 
-// Whether the temporary is flushed to the disk before it replaces the output.
-// Without it, a power cut shortly after a run may leave the new name holding
-// an empty or partial file on file systems that write data after metadata.
+// Whether the temporary's data is flushed to the disk before it replaces the
+// output. Without it, a power cut shortly after a run may leave the name
+// holding an empty or partial file on file systems that write data after
+// metadata. The rename itself need not be flushed: after a crash the name
+// holds the old file or the complete new one, either way a whole model.
 constexpr bool kFlushBeforeReplace = true;
 
 // How many symbolic links in a row an output path may pass through.
@@ -183,16 +185,6 @@ bool createTemporary(OutputFile& file) {
     return true;
 }
 
-void syncDirectoryOf(const std::string& path) {
-    const std::string prefix = directoryPrefix(path);
-    const int fd =
-        sys<&PosixCalls::open>(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, mode_t{0});
-    if (fd >= 0) {
-        static_cast<void>(sys<&PosixCalls::fsync>(fd));
-        sys<&PosixCalls::close>(fd);
-    }
-}
-
 }  // namespace
 
 InputFile::InputFile(InputFile&& other) noexcept
@@ -261,7 +253,7 @@ const PosixCalls& realPosixCalls() {
         [](void*, char* pathTemplate, int flags) { return ::mkostemp(pathTemplate, flags); },
         [](void*, int fd, mode_t mode) { return ::fchmod(fd, mode); },
         [](void*, int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); },
-        [](void*, int fd) { return ::fsync(fd); },
+        [](void*, int fd) { return ::fdatasync(fd); },
         [](void*, const char* from, const char* to) { return ::rename(from, to); },
         [](void*, const char* path) { return ::unlink(path); },
     };
@@ -414,7 +406,7 @@ bool commitOutputFile(OutputFile& file) {
         file.handle = -1;
         return sys<&PosixCalls::close>(fd) == 0;
     }
-    bool complete = !kFlushBeforeReplace || sys<&PosixCalls::fsync>(fd) == 0;
+    bool complete = !kFlushBeforeReplace || sys<&PosixCalls::fdatasync>(fd) == 0;
     if (file.keepsOwner) {
         // Only root may give a file away; a member of the group may still set
         // the group. Failing both, the new file keeps this process's owner.
@@ -440,9 +432,6 @@ bool commitOutputFile(OutputFile& file) {
     if (!complete) {
         discardOutputFile(file);
         return false;
-    }
-    if (kFlushBeforeReplace) {
-        syncDirectoryOf(file.targetPath);  // makes the rename itself durable
     }
     return true;
 }

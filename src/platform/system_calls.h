@@ -26,7 +26,7 @@ struct PosixCalls {
     int (*mkostemp)(void* context, char* pathTemplate, int flags);
     int (*fchmod)(void* context, int fd, mode_t mode);
     int (*fchown)(void* context, int fd, uid_t owner, gid_t group);
-    int (*fsync)(void* context, int fd);
+    int (*fdatasync)(void* context, int fd);
     int (*rename)(void* context, const char* from, const char* to);
     int (*unlink)(void* context, const char* path);
 };
