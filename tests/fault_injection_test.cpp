@@ -296,3 +296,34 @@ TEST_F(FaultInjection, StandardOutputAndDevicesAreWrittenInPlace) {
 
 }  // namespace
 }  // namespace grelvin
+
+namespace grelvin {
+namespace {
+
+// A read that fails with EIO, made by the system-call tracer on the real
+// executable, wherever it falls in the input: an error of its own, never a
+// well-formed short model, and an existing output kept.
+TEST_F(FaultInjection, AFailingReadOfTheInputIsAnError) {
+    const std::string tracer = "/usr/bin/strace";
+    if (!fs::exists(tracer)) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    // Read through several windows, so that a later read can fail too.
+    writeFile(at("large.bin"), testing::generateModel(testing::randomModelShape(2000000, 9), 9));
+    writeFile(at("large.e"), "old");
+    for (const int firstFailing : {1, 2, 6}) {
+        SCOPED_TRACE(firstFailing);
+        const ProcessResult result = testing::runProgram(
+            tracer,
+            {"-qq", "-o", "/dev/null", "-P", "large.bin", "-e", "trace=pread64,read", "-e",
+             "inject=pread64,read:error=EIO:when=" + std::to_string(firstFailing) + "+",
+             GRELVIN_EXECUTABLE, "large.bin"},
+            scratch.path);
+        expectRun(result, 1, "Error reading input file large.bin\n");
+        EXPECT_EQ(readFile(at("large.e")), "old");
+        EXPECT_EQ(directoryListing(), (std::vector<std::string>{"large.bin", "large.e"}));
+    }
+}
+
+}  // namespace
+}  // namespace grelvin
