@@ -14,55 +14,20 @@
 #include "conversion/convert_model.h"
 #include "support/model_generator.h"
 #include "support/process_runner.h"
+#include "support/served_file.h"
 
 namespace grelvin {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A file in memory served as a source: it can fail its Nth read, or end
-// early as a file cut short by another process while it is read.
-struct ServedFile {
-    std::span<const std::uint8_t> bytes;
-    std::size_t failingRead = std::numeric_limits<std::size_t>::max();
-    std::uint64_t endsAt = std::numeric_limits<std::uint64_t>::max();
-    std::size_t reads = 0;
-};
-
-bool serve(void* context, std::uint64_t offset, std::uint8_t* buffer, std::size_t count,
-           std::size_t& delivered) {
-    auto& file = *static_cast<ServedFile*>(context);
-    if (file.reads++ == file.failingRead) {
-        return false;
-    }
-    const std::uint64_t end = std::min<std::uint64_t>(file.bytes.size(), file.endsAt);
-    delivered = offset >= end ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(count, end - offset));
-    std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(offset), delivered, buffer);
-    return true;
-}
+using testing::Converted;
+using testing::convertInMemory;
+using testing::convertThroughWindow;
+using testing::ServedFile;
 
 std::vector<std::uint8_t> randomModel(std::uint64_t size, std::uint64_t seed) {
     return testing::generateModel(testing::randomModelShape(size, seed), seed).data;
-}
-
-struct Converted {
-    ConversionStatus status;
-    std::string text;
-};
-
-Converted convertThroughWindow(ServedFile& file, std::size_t windowSize) {
-    std::vector<std::uint8_t> window(windowSize);
-    InputCursor input =
-        makeInputCursor(InputSource{&file, serve}, file.bytes.size(), std::span(window));
-    Converted converted;
-    converted.status = convertFromCursor(input, "in.bin", stringSink(converted.text));
-    return converted;
-}
-
-Converted convertInMemory(std::span<const std::uint8_t> bytes) {
-    Converted converted;
-    converted.status = convertModel(bytes, "in.bin", stringSink(converted.text));
-    return converted;
 }
 
 // The seed corpus of the conversion fuzzer holds every chunk kind, odd

@@ -50,7 +50,7 @@ void readSkChunk(InputCursor& input, const ChunkHeader& header, ModelStore& stor
     for (unsigned i = 0; i < announced; ++i) {
         TextureName& texture = textures.emplace_back();
         readWideString(input, texture.name);
-        if (input.lastReadCount == 0 && texture.name.empty()) {
+        if (lastReadCount(input) == 0 && texture.name.empty()) {
             // Nothing was delivered; every further read would deliver nothing
             // as well, which leaves lastReadCount at 0 for the walk.
             textures.pop_back();
@@ -58,7 +58,7 @@ void readSkChunk(InputCursor& input, const ChunkHeader& header, ModelStore& stor
         }
     }
 
-    // The earlier list is released as a whole; none of its nodes survives.
+    // The earlier list is released as a whole; none of its names survives.
     group.textures = std::move(textures);
     group.textureCount = static_cast<std::int32_t>(group.textures.size());
 }
