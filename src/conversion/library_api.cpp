@@ -1,0 +1,82 @@
+// The installed interface (include/grelvin/grelvin.h) over the conversion
+// layer: the same functions the command uses, with results of its own.
+#include "grelvin/grelvin.h"
+
+#include <span>
+#include <string_view>
+
+#include "conversion/convert_model.h"
+
+namespace grelvin {
+
+namespace {
+
+Result resultOf(ConversionStatus status) {
+    switch (status) {
+    case ConversionStatus::converted:
+        return Result::converted;
+    case ConversionStatus::cannotOpenInput:
+        return Result::cannotOpenInput;
+    case ConversionStatus::wrongMagic:
+        return Result::notAModel;
+    case ConversionStatus::cannotOpenOutput:
+        return Result::cannotOpenOutput;
+    case ConversionStatus::readFailed:
+        return Result::readFailed;
+    case ConversionStatus::streamTooLong:
+        return Result::streamTooLong;
+    case ConversionStatus::outOfMemory:
+        return Result::outOfMemory;
+    case ConversionStatus::writeFailed:
+        return Result::writeFailed;
+    }
+    return Result::readFailed;
+}
+
+}  // namespace
+
+Result convertBytes(const std::uint8_t* data, std::size_t size, const char* inputName,
+                    Sink sink) noexcept {
+    if ((data == nullptr && size != 0) || sink.write == nullptr) {
+        return Result::readFailed;
+    }
+    const std::span<const std::uint8_t> bytes =
+        data == nullptr ? std::span<const std::uint8_t>() : std::span(data, size);
+    const std::string_view name = inputName == nullptr ? std::string_view() : inputName;
+    return resultOf(convertModel(bytes, name, OutputSink{sink.context, sink.write}));
+}
+
+Result convertFile(const char* inputPath, const char* outputPath, long* errorCode) noexcept {
+    if (inputPath == nullptr || outputPath == nullptr) {
+        return inputPath == nullptr ? Result::cannotOpenInput : Result::cannotOpenOutput;
+    }
+    const ConversionResult result = convertModelFile(inputPath, outputPath, inputPath);
+    if (errorCode != nullptr) {
+        *errorCode = result.errorCode;
+    }
+    return resultOf(result.status);
+}
+
+const char* describeResult(Result result) noexcept {
+    switch (result) {
+    case Result::converted:
+        return "converted";
+    case Result::cannotOpenInput:
+        return "the input cannot be opened";
+    case Result::notAModel:
+        return "the input is not a binary model file";
+    case Result::cannotOpenOutput:
+        return "the output cannot be created";
+    case Result::readFailed:
+        return "a read of the input failed";
+    case Result::streamTooLong:
+        return "the input stream is longer than 64 MiB";
+    case Result::outOfMemory:
+        return "out of memory";
+    case Result::writeFailed:
+        return "the output could not be written";
+    }
+    return "unknown result";
+}
+
+}  // namespace grelvin

@@ -1,0 +1,65 @@
+// The installed interface, used as a program that links the library would:
+// the same text as the command, and each failure as its own result.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "grelvin/grelvin.h"
+#include "support/process_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool appendTo(void* context, const char* data, std::size_t size) {
+    static_cast<std::string*>(context)->append(data, size);
+    return true;
+}
+
+const fs::path kSample = fs::path(__FILE__).parent_path().parent_path() / "samples" / "ship.bin";
+
+TEST(Library, ConvertsBytesAndFilesAsTheCommandDoes) {
+    const std::string model = grelvin::testing::readFile(kSample);
+    ASSERT_FALSE(model.empty());
+    std::string text;
+    EXPECT_EQ(grelvin::convertBytes(reinterpret_cast<const std::uint8_t*>(model.data()),
+                                    model.size(), kSample.c_str(), {&text, appendTo}),
+              grelvin::Result::converted);
+    EXPECT_TRUE(text.starts_with("BEGIN \"ship\"\r\n"));
+    EXPECT_TRUE(text.ends_with("\r\nEND\r\n"));
+
+    const grelvin::testing::ScratchDirectory scratch;
+    const std::string output = (scratch.path / "ship.e").string();
+    long errorCode = -1;
+    EXPECT_EQ(grelvin::convertFile(kSample.c_str(), output.c_str(), &errorCode),
+              grelvin::Result::converted);
+    EXPECT_TRUE(grelvin::testing::readFile(output) == text);
+}
+
+TEST(Library, ReportsEachFailureAsItsResult) {
+    const grelvin::testing::ScratchDirectory scratch;
+    const std::string missing = (scratch.path / "missing.bin").string();
+    const std::string output = (scratch.path / "out.e").string();
+    long errorCode = 0;
+    EXPECT_EQ(grelvin::convertFile(missing.c_str(), output.c_str(), &errorCode),
+              grelvin::Result::cannotOpenInput);
+    EXPECT_EQ(errorCode, 2);
+
+    const std::string archive = "PK\x03\x04 not a model";
+    std::string text;
+    EXPECT_EQ(grelvin::convertBytes(reinterpret_cast<const std::uint8_t*>(archive.data()),
+                                    archive.size(), "a.zip", {&text, appendTo}),
+              grelvin::Result::notAModel);
+    EXPECT_EQ(text, "");
+
+    const std::string model = grelvin::testing::readFile(kSample);
+    const grelvin::Sink refusing{nullptr, [](void*, const char*, std::size_t) { return false; }};
+    EXPECT_EQ(grelvin::convertBytes(reinterpret_cast<const std::uint8_t*>(model.data()),
+                                    model.size(), "ship.bin", refusing),
+              grelvin::Result::writeFailed);
+    EXPECT_STREQ(grelvin::describeResult(grelvin::Result::notAModel),
+                 "the input is not a binary model file");
+}
+
+}  // namespace
