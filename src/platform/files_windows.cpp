@@ -44,6 +44,11 @@ constexpr std::size_t kMaxNameInTemporary = 200;
 // when no file of that name exists.
 constexpr int kTemporaryAttempts = 100;
 
+// How often, and how far apart, the rename over an existing output is tried
+// while another process holds the output open without delete sharing.
+constexpr int kReplaceAttempts = 10;
+constexpr DWORD kReplacePauseMilliseconds = 50;
+
 // The attributes of an existing output that the model replacing it keeps.
 // The archive bit is set on every new file anyway; a read-only output is not
 // replaced at all.
@@ -539,22 +544,29 @@ bool commitOutputFile(OutputFile& file) {
     if (complete) {
         complete = widen(file.temporaryPath, from) && widen(file.targetPath, to);
     }
-    if (complete) {
-        // A rename within one folder, which replaces the old file whole; write
-        // through, so that it is on the disk when the call returns.
-        const PendingLock lock;
-        complete = ::MoveFileExW(from.c_str(), to.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        if (complete) {
-            clearPendingTemporary();
-            file.temporaryPath.clear();
+    // A rename within one folder, which replaces the old file whole; write
+    // through, so that it is on the disk when the call returns. A scanner or
+    // an indexer that has just opened the old file without delete sharing
+    // holds the rename off for a moment: it is tried again a few times.
+    for (int attempt = 0; complete && attempt < kReplaceAttempts; ++attempt) {
+        if (attempt != 0) {
+            ::Sleep(kReplacePauseMilliseconds);
         }
+        DWORD error = ERROR_SUCCESS;
+        {
+            const PendingLock lock;
+            if (::MoveFileExW(from.c_str(), to.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                clearPendingTemporary();
+                file.temporaryPath.clear();
+                return true;
+            }
+            error = ::GetLastError();
+        }
+        complete = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
     }
-    if (!complete) {
-        discardOutputFile(file);
-        return false;
-    }
-    return true;
+    discardOutputFile(file);
+    return false;
 }
 
 void discardOutputFile(OutputFile& file) {
