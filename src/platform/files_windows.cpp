@@ -137,15 +137,18 @@ bool widen(std::string_view utf8, std::wstring& wide) {
 
 // The same into a fixed buffer, for the places that must not allocate.
 bool widenInto(std::string_view utf8, wchar_t (&wide)[kMaxPathUnits]) {
-    if (utf8.size() >= kMaxPathUnits) {
+    // The call fails on a path whose UTF-16 units do not fit.
+    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) {
         return false;
     }
     const int size = static_cast<int>(utf8.size());
-    const int length = size == 0 ? 0
-                                 : ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                                         size, wide, int{kMaxPathUnits - 1});
-    if (size != 0 && length <= 0) {
-        return false;
+    int length = 0;
+    if (size != 0) {
+        length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide,
+                                       int{kMaxPathUnits - 1});
+        if (length <= 0) {
+            return false;
+        }
     }
     wide[length] = L'\0';
     return true;
