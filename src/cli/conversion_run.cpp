@@ -69,21 +69,27 @@ int runConversion(int argumentCount, const char* const* arguments) {
     }
     const std::string_view inputPath = arguments[0];
     std::string derived;
+    // The paths as the comment block and the messages show them, made before
+    // the conversion so that a run out of memory can still name them.
+    std::string inputText;
+    std::string outputText;
     try {
         if (argumentCount == 1) {
             derived = deriveOutputPath(inputPath);
         }
+        inputText = pathForText(inputPath);
+        outputText = pathForText(argumentCount == 2 ? arguments[1] : derived);
     } catch (const std::bad_alloc&) {
         writeConsoleLine("Out of memory converting ", inputPath);
         return 1;
     }
     const char* const outputPath = argumentCount == 2 ? arguments[1] : derived.c_str();
     if (inputPath == outputPath) {
-        writeConsoleLine("Input file and Output file cannot be the same! ", inputPath);
+        writeConsoleLine("Input file and Output file cannot be the same! ", inputText);
         return 1;
     }
-    const ConversionResult result = convertModelFile(arguments[0], outputPath, inputPath);
-    reportFailure(result, inputPath, outputPath);
+    const ConversionResult result = convertModelFile(arguments[0], outputPath, inputText);
+    reportFailure(result, inputText, outputText);
     return result.status == ConversionStatus::converted ? 0 : 1;
 }
 

@@ -56,7 +56,7 @@ struct OutputFile {
     std::string targetPath;     // the file the model replaces: links resolved
     std::string temporaryPath;  // empty when writing in place
     bool keepsOwner = false;    // an existing file's owner and mode to keep
-    std::uint32_t mode = 0;
+    std::uint32_t mode = 0;     // on Windows, the attributes kept
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
 
@@ -90,5 +90,16 @@ void discardOutputFile(OutputFile& file);
 // `argument` and a line feed when `argument` is given.
 void writeConsole(std::string_view text);
 void writeConsoleLine(std::string_view text, std::string_view argument);
+
+// A path as the comment block and the messages show it. On Windows, the bytes
+// of the ANSI code page when it represents every character of the path (what
+// the narrow command line gave), UTF-8 otherwise; elsewhere the path as given.
+std::string pathForText(std::string_view utf8Path);
+
+#ifdef _WIN32
+// An argument of the wide command line as UTF-8; an unpaired surrogate
+// becomes U+FFFD.
+std::string utf8FromWide(const wchar_t* text);
+#endif
 
 }  // namespace grelvin

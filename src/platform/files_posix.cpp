@@ -470,4 +470,6 @@ void writeConsoleLine(std::string_view text, std::string_view argument) {
     writeConsole("\n");
 }
 
+std::string pathForText(std::string_view utf8Path) { return std::string(utf8Path); }
+
 }  // namespace grelvin

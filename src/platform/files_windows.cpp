@@ -7,8 +7,17 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cwchar>
+#include <string>
+#include <utility>
 
 #include "platform/files.h"
+
+// The Windows back end of the file layer. Paths arrive as UTF-8 (made from
+// the wide command line) and go to the wide calls as UTF-16, so that a name
+// in any language can be opened whatever the ANSI code page.
 
 namespace grelvin {
 
@@ -17,6 +26,38 @@ namespace {
 // The largest count handed to one ReadFile or WriteFile call: the calls take
 // a 32-bit count.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+// The longest path the wide calls take, in UTF-16 units, with its final zero.
+constexpr std::size_t kMaxPathUnits = 32768;
+
+// Whether the temporary is flushed to the disk before it replaces the output,
+// so that a power cut after the run cannot leave the name holding a file
+// whose data never reached the disk.
+constexpr bool kFlushBeforeReplace = true;
+
+// The longest part of the output's name kept in its temporary's name, in
+// UTF-16 units, so that the temporary's name stays within the 255 units of a
+// name on NTFS.
+constexpr std::size_t kMaxNameInTemporary = 200;
+
+// How many names a new temporary tries before giving up: each is taken only
+// when no file of that name exists.
+constexpr int kTemporaryAttempts = 100;
+
+// How often, and how far apart, the rename over an existing output is tried
+// while another process holds the output open without delete sharing.
+constexpr int kReplaceAttempts = 10;
+constexpr DWORD kReplacePauseMilliseconds = 50;
+
+// The attributes of an existing output that the model replacing it keeps.
+// The archive bit is set on every new file anyway; a read-only output is not
+// replaced at all.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The exit status after a Ctrl-C, Ctrl-Break or closed console: the one
+// Windows itself gives a console process that Ctrl-C ends.
+constexpr UINT kInterruptedStatus = 0xC000013AU;  // STATUS_CONTROL_C_EXIT
 
 HANDLE toHandle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -30,12 +71,117 @@ bool isOpen(std::intptr_t handle) {
     return handle != fromHandle(INVALID_HANDLE_VALUE) && handle != 0;
 }
 
+// The temporary to remove when the console's control handler ends the run.
+// It is set, cleared and acted on only under the lock, so the handler, which
+// runs on a thread of its own, sees it either whole or not at all, and waits
+// for a creation or a rename in progress. A fixed buffer: nothing to allocate
+// or destroy at any moment the handler may run.
+SRWLOCK gPendingLock = SRWLOCK_INIT;
+wchar_t gPendingTemporary[kMaxPathUnits] = {};
+
+struct PendingLock {
+    PendingLock() { ::AcquireSRWLockExclusive(&gPendingLock); }
+    ~PendingLock() { ::ReleaseSRWLockExclusive(&gPendingLock); }
+    PendingLock(const PendingLock&) = delete;
+    PendingLock& operator=(const PendingLock&) = delete;
+};
+
+// Call under the lock; `path` is shorter than kMaxPathUnits, as every path a
+// wide call accepted.
+void setPendingTemporary(const std::wstring& path) {
+    const std::size_t length = std::min(path.size(), kMaxPathUnits - 1);
+    std::wmemcpy(gPendingTemporary, path.c_str(), length);
+    gPendingTemporary[length] = L'\0';
+}
+
+void clearPendingTemporary() {
+    gPendingTemporary[0] = L'\0';
+}
+
+// Ctrl-C, Ctrl-Break, a closed console window, a logoff or a shutdown: the
+// temporary is removed and the process ends at once, as the default handler
+// would have ended it. The temporary is open with delete sharing, so it can be
+// removed while the main thread still writes it; it goes when the process's
+// handles close. Ending without running exit code keeps clear of locks the
+// stopped main thread may hold.
+BOOL WINAPI removeTemporaryAndEnd(DWORD /*event*/) {
+    ::AcquireSRWLockExclusive(&gPendingLock);
+    if (gPendingTemporary[0] != L'\0') {
+        ::DeleteFileW(gPendingTemporary);
+    }
+    ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
+    return TRUE;
+}
+
+// UTF-8 to UTF-16. False, with the system's error code set, for bytes that are
+// not UTF-8.
+bool widen(std::string_view utf8, std::wstring& wide) {
+    wide.clear();
+    if (utf8.empty()) {
+        return true;
+    }
+    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) {
+        ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    const int size = static_cast<int>(utf8.size());
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return false;
+    }
+    wide.resize(static_cast<std::size_t>(length));
+    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(),
+                                 length) == length;
+}
+
+// The same into a fixed buffer, for the places that must not allocate.
+bool widenInto(std::string_view utf8, wchar_t (&wide)[kMaxPathUnits]) {
+    // The call fails on a path whose UTF-16 units do not fit.
+    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) {
+        return false;
+    }
+    const int size = static_cast<int>(utf8.size());
+    int length = 0;
+    if (size != 0) {
+        length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide,
+                                       int{kMaxPathUnits - 1});
+        if (length <= 0) {
+            return false;
+        }
+    }
+    wide[length] = L'\0';
+    return true;
+}
+
+// UTF-16 to UTF-8; with `strict`, false for text that is not UTF-16 (an
+// unpaired surrogate), otherwise such a unit becomes U+FFFD.
+bool narrow(std::wstring_view wide, std::string& utf8, bool strict) {
+    utf8.clear();
+    if (wide.empty()) {
+        return true;
+    }
+    if (wide.size() > static_cast<std::size_t>(INT_MAX)) {
+        return false;
+    }
+    const DWORD flags = strict ? WC_ERR_INVALID_CHARS : 0;
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        return false;
+    }
+    utf8.resize(static_cast<std::size_t>(length));
+    return ::WideCharToMultiByte(CP_UTF8, flags, wide.data(), size, utf8.data(), length, nullptr,
+                                 nullptr) == length;
+}
+
 bool writeAll(HANDLE handle, const char* data, std::size_t size) {
     while (size != 0) {
         const auto chunk = static_cast<DWORD>(std::min(size, kMaxTransfer));
         DWORD written = 0;
         if (!::WriteFile(handle, data, chunk, &written, nullptr) || written == 0) {
-            return false;
+            return false;  // an error, or a write that makes no progress
         }
         data += written;
         size -= written;
@@ -43,83 +189,277 @@ bool writeAll(HANDLE handle, const char* data, std::size_t size) {
     return true;
 }
 
+// Closes a handle when it goes.
+struct HandleOwner {
+    HANDLE handle;
+    explicit HandleOwner(HANDLE owned) : handle(owned) {}
+    ~HandleOwner() { ::CloseHandle(handle); }
+    HandleOwner(const HandleOwner&) = delete;
+    HandleOwner& operator=(const HandleOwner&) = delete;
+};
+
 // The volume serial number and file index of an open file: the identity that
-// every name of the file shares.
-bool fileIdentity(HANDLE handle, std::uint64_t& volume, std::uint64_t& index) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!::GetFileInformationByHandle(handle, &information)) {
-        return false;
-    }
-    volume = information.dwVolumeSerialNumber;
-    index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
-    return true;
+// every name of the file shares. Fails for what is not a file (a pipe).
+bool fileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
+    return ::GetFileInformationByHandle(handle, &information) != 0;
 }
 
-// Whether `path` itself (not what a link there points to) is the file whose
-// identity is given.
-bool pathNamesFile(const char* path, std::uint64_t volume, std::uint64_t index) {
-    const HANDLE handle = ::CreateFileA(
-        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return false;
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The length of the folder part of `path`, its last separator included; a
+// drive-relative "D:name" keeps its "D:".
+std::size_t directoryLength(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"\\/");
+    if (separator != std::wstring::npos) {
+        return separator + 1;
     }
-    std::uint64_t pathVolume = 0;
-    std::uint64_t pathIndex = 0;
-    const bool same =
-        fileIdentity(handle, pathVolume, pathIndex) && pathVolume == volume && pathIndex == index;
-    ::CloseHandle(handle);
-    return same;
+    return path.size() >= 2 && path[1] == L':' ? 2 : 0;
+}
+
+// The path of the file a symbolic link at `path` ends at, from a handle that
+// followed the link: the temporary goes beside that file and replaces it, and
+// the link stays as it was. A path that is no link is kept as given.
+bool resolveLink(const std::wstring& path, HANDLE followed, std::wstring& target) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        target = path;
+        return true;
+    }
+    target.assign(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length =
+            ::GetFinalPathNameByHandleW(followed, target.data(), static_cast<DWORD>(target.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0 || length >= kMaxPathUnits) {
+            return false;
+        }
+        if (length < target.size()) {
+            target.resize(length);
+            return true;
+        }
+        target.assign(length, L'\0');  // the size asked for, its final zero included
+    }
+    return false;
+}
+
+// A few characters that make a temporary's name new; CREATE_NEW refuses a
+// name that is taken, and the next attempt draws another.
+std::uint64_t nextNameBits(std::uint64_t& state) {
+    state += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t bits = state;
+    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBULL;
+    return bits ^ (bits >> 31);
+}
+
+// A new file beside the target, created exclusively: a leading dot and the
+// ending ".grelvin-" and six characters, never ".e", so that no batch takes
+// it for an output. Hidden and system outputs give their temporaries the same
+// attributes.
+bool createTemporary(const std::wstring& target, DWORD attributes, OutputFile& file) {
+    const std::size_t directory = directoryLength(target);
+    std::wstring name = target.substr(directory);
+    if (name.size() > kMaxNameInTemporary) {
+        std::size_t cut = kMaxNameInTemporary;
+        if (cut > 0 && name[cut] >= 0xDC00 && name[cut] <= 0xDFFF) {
+            --cut;  // not between the two halves of a surrogate pair
+        }
+        name.resize(cut);
+    }
+    std::wstring path = target.substr(0, directory) + L"." + name + L".grelvin-000000";
+    const std::size_t suffix = path.size() - 6;
+    LARGE_INTEGER counter{};
+    ::QueryPerformanceCounter(&counter);
+    std::uint64_t state = static_cast<std::uint64_t>(counter.QuadPart) ^
+                          (std::uint64_t{::GetCurrentProcessId()} << 32) ^ ::GetTickCount64();
+    constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        std::uint64_t bits = nextNameBits(state);
+        for (std::size_t i = 0; i < 6; ++i) {
+            path[suffix + i] = kDigits[bits % 36];
+            bits /= 36;
+        }
+        // The owner's name for it, made before anything exists to clean up.
+        std::string utf8;
+        if (!narrow(path, utf8, true)) {
+            return false;
+        }
+        const PendingLock lock;
+        const HANDLE handle =
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                          attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+                continue;
+            }
+            return false;
+        }
+        setPendingTemporary(path);
+        file.handle = fromHandle(handle);
+        file.temporaryPath = std::move(utf8);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle(std::exchange(other.handle, -1)), isRegular(other.isRegular), size(other.size) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        closeInputFile(*this);
+        handle = std::exchange(other.handle, -1);
+        isRegular = other.isRegular;
+        size = other.size;
+    }
+    return *this;
+}
+
+InputFile::~InputFile() {
+    closeInputFile(*this);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : handle(std::exchange(other.handle, -1)),
+      inPlace(other.inPlace),
+      targetPath(std::move(other.targetPath)),
+      temporaryPath(std::exchange(other.temporaryPath, {})),
+      keepsOwner(other.keepsOwner),
+      mode(other.mode),
+      owner(other.owner),
+      group(other.group) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        discardOutputFile(*this);
+        handle = std::exchange(other.handle, -1);
+        inPlace = other.inPlace;
+        targetPath = std::move(other.targetPath);
+        temporaryPath = std::exchange(other.temporaryPath, {});
+        keepsOwner = other.keepsOwner;
+        mode = other.mode;
+        owner = other.owner;
+        group = other.group;
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() {
+    discardOutputFile(*this);
+}
 
 void initPlatform() {
     // A path on a drive without a medium then fails the open with its error
     // code instead of waiting for someone to close a message box.
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    // A caller that made the process ignore Ctrl-C (a new process group) still
+    // has it ignored: Windows then calls no handler for it.
+    ::SetConsoleCtrlHandler(removeTemporaryAndEnd, TRUE);
+}
+
+std::string utf8FromWide(const wchar_t* text) {
+    std::string utf8;
+    static_cast<void>(narrow(text, utf8, false));
+    return utf8;
+}
+
+std::string pathForText(std::string_view utf8Path) {
+    // The bytes of the ANSI code page when it holds every character of the
+    // path, as the narrow command line would have given them; UTF-8 for a path
+    // that it cannot show, rather than a look-alike or a question mark.
+    std::string text(utf8Path);
+    if (utf8Path.empty() || ::GetACP() == CP_UTF8) {
+        return text;
+    }
+    std::wstring wide;
+    if (!widen(utf8Path, wide) || wide.size() > static_cast<std::size_t>(INT_MAX)) {
+        return text;
+    }
+    const int size = static_cast<int>(wide.size());
+    BOOL usedDefault = FALSE;
+    const int length = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size,
+                                             nullptr, 0, nullptr, &usedDefault);
+    if (length <= 0 || usedDefault) {
+        return text;
+    }
+    std::string ansi(static_cast<std::size_t>(length), '\0');
+    if (::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, ansi.data(), length,
+                              nullptr, &usedDefault) != length ||
+        usedDefault) {
+        return text;
+    }
+    return ansi;
 }
 
 bool openInputFile(const char* path, InputFile& file, long& errorCode) {
+    std::wstring wide;
+    if (!widen(path, wide)) {
+        errorCode = static_cast<long>(::GetLastError());
+        return false;
+    }
     // Shared for reading only: while the input is open, no one (this process
     // included) can open the same file for writing, under any of its names.
-    const HANDLE handle = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errorCode = static_cast<long>(::GetLastError());
         return false;
     }
+    const bool isDisk = ::GetFileType(handle) == FILE_TYPE_DISK;
+    LARGE_INTEGER size{};
+    if (isDisk && !::GetFileSizeEx(handle, &size)) {
+        errorCode = static_cast<long>(::GetLastError());
+        ::CloseHandle(handle);
+        return false;
+    }
+    closeInputFile(file);
     file.handle = fromHandle(handle);
+    file.isRegular = isDisk;
+    file.size = isDisk && size.QuadPart > 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;
     return true;
 }
 
-InputImage readInputFile(const InputFile& file) {
+bool readInputFile(InputFile& file, std::uint64_t offset, void* buffer, std::size_t count,
+                   std::size_t& delivered) {
     const HANDLE handle = toHandle(file.handle);
-    InputImage image;
-    std::size_t expected = 0;
-    LARGE_INTEGER size{};
-    if (::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileSizeEx(handle, &size) &&
-        size.QuadPart > 0) {
-        expected = static_cast<std::size_t>(size.QuadPart);
-    }
-    // One byte more than the expected size, so that a disk file is read in one
-    // call and its end seen in the next. Pipes and consoles end with a read
-    // that delivers nothing or fails.
-    image.resize(expected + 1 > 65536 ? expected + 1 : 65536);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == image.size()) {
-            image.resize(image.size() * 2);
-        }
-        const auto request = static_cast<DWORD>(std::min(image.size() - used, kMaxTransfer));
+    auto* next = static_cast<char*>(buffer);
+    delivered = 0;
+    // A read may deliver fewer bytes than asked for before the end; only a
+    // read that delivers nothing, or says it reached the end, is the end.
+    while (delivered < count) {
+        const auto request = static_cast<DWORD>(std::min(count - delivered, kMaxTransfer));
         DWORD got = 0;
-        if (!::ReadFile(handle, image.data() + used, request, &got, nullptr) || got == 0) {
-            break;
+        BOOL read = FALSE;
+        if (file.isRegular) {
+            if (offset > static_cast<std::uint64_t>(LLONG_MAX) - delivered) {
+                return true;  // beyond any file's end
+            }
+            const std::uint64_t at = offset + delivered;
+            OVERLAPPED position{};
+            position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFU);
+            position.OffsetHigh = static_cast<DWORD>(at >> 32);
+            read = ::ReadFile(handle, next + delivered, request, &got, &position);
+        } else {
+            read = ::ReadFile(handle, next + delivered, request, &got, nullptr);
         }
-        used += got;
+        if (!read) {
+            // The end of a file read at an offset past it, or a pipe whose
+            // writer closed it; anything else is an error.
+            const DWORD error = ::GetLastError();
+            return error == ERROR_HANDLE_EOF || (!file.isRegular && error == ERROR_BROKEN_PIPE);
+        }
+        if (got == 0) {
+            return true;
+        }
+        delivered += got;
     }
-    image.resize(used);
-    return image;
+    return true;
 }
 
 void closeInputFile(InputFile& file) {
@@ -129,62 +469,125 @@ void closeInputFile(InputFile& file) {
     file.handle = -1;
 }
 
-bool openOutputFile(const char* path, const InputFile& /*input*/, OutputFile& file) {
-    // Opened without truncation. The input is open shared for reading only, so
-    // this open fails with a sharing violation when `path` names the input in
-    // any form (letter case, relative or absolute, another link): the input is
-    // never emptied.
-    const HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) {
+    discardOutputFile(file);
+    file = OutputFile();
+    std::wstring wide;
+    if (!widen(path, wide)) {
         return false;
     }
-    // Devices such as NUL or COM1 are written as they are, never emptied or
-    // removed.
-    file.isRegular = ::GetFileType(handle) == FILE_TYPE_DISK;
-    if (file.isRegular) {
-        if (!fileIdentity(handle, file.volume, file.index) ||
-            ::SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-            !::SetEndOfFile(handle)) {
-            ::CloseHandle(handle);
+    // An existing output is opened for writing, though never written through
+    // this handle: a file this user may not write, a read-only file (which
+    // Windows would not let a rename replace either), a folder, and a file
+    // open elsewhere without write sharing are refused as before, and so is
+    // the input under any other name (a letter case, a relative or absolute
+    // form, a hard or symbolic link), which is open shared for reading only.
+    // Its identity is compared with the input's all the same. Nothing is
+    // created before these checks.
+    const HANDLE existing = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring target;
+    DWORD attributes = 0;
+    if (existing == INVALID_HANDLE_VALUE) {
+        if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
             return false;
         }
-    }
-    file.handle = fromHandle(handle);
-    return true;
-}
-
-bool writeOutputFile(const OutputFile& file, const char* data, std::size_t size) {
-    return writeAll(toHandle(file.handle), data, size);
-}
-
-bool closeOutputFile(OutputFile& file) {
-    if (!isOpen(file.handle)) {
-        return true;
-    }
-    const BOOL closed = ::CloseHandle(toHandle(file.handle));
-    file.handle = -1;
-    return closed != 0;
-}
-
-void discardOutputFile(const char* path, OutputFile& file) {
-    if (!file.isRegular) {
-        closeOutputFile(file);
-        return;
-    }
-    if (pathNamesFile(path, file.volume, file.index)) {
-        closeOutputFile(file);
-        ::DeleteFileA(path);
-        return;
-    }
-    if (isOpen(file.handle)) {
-        // Reached through a link: empty the file rather than remove the link.
-        if (::SetFilePointer(toHandle(file.handle), 0, nullptr, FILE_BEGIN) !=
-            INVALID_SET_FILE_POINTER) {
-            ::SetEndOfFile(toHandle(file.handle));
+        target = std::move(wide);
+    } else {
+        // NUL, CON, a serial port or a pipe: written as it is.
+        if (::GetFileType(existing) != FILE_TYPE_DISK) {
+            file.handle = fromHandle(existing);
+            file.inPlace = true;
+            file.targetPath = path;
+            return true;
         }
+        const HandleOwner owner{existing};
+        BY_HANDLE_FILE_INFORMATION outputIdentity{};
+        BY_HANDLE_FILE_INFORMATION inputIdentity{};
+        if (!fileIdentity(existing, outputIdentity) ||
+            (outputIdentity.dwFileAttributes &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0 ||
+            (fileIdentity(toHandle(input.handle), inputIdentity) &&
+             sameFile(outputIdentity, inputIdentity)) ||
+            !resolveLink(wide, existing, target)) {
+            return false;
+        }
+        // More than one hard link: this name gets the new model, the other
+        // names keep the old one, as with any file replaced by renaming.
+        attributes = outputIdentity.dwFileAttributes & kKeptAttributes;
+        file.keepsOwner = true;
+        file.mode = attributes;
     }
-    closeOutputFile(file);
+    if (!narrow(target, file.targetPath, true)) {
+        return false;
+    }
+    return createTemporary(target, attributes, file);
+}
+
+bool writeOutputFile(OutputFile& file, const char* data, std::size_t size) {
+    return isOpen(file.handle) && writeAll(toHandle(file.handle), data, size);
+}
+
+bool commitOutputFile(OutputFile& file) {
+    if (!isOpen(file.handle)) {
+        return false;
+    }
+    const HANDLE handle = toHandle(file.handle);
+    file.handle = -1;
+    if (file.inPlace) {
+        return ::CloseHandle(handle) != 0;
+    }
+    bool complete = !kFlushBeforeReplace || ::FlushFileBuffers(handle) != 0;
+    if (!::CloseHandle(handle)) {
+        complete = false;
+    }
+    std::wstring from;
+    std::wstring to;
+    if (complete) {
+        complete = widen(file.temporaryPath, from) && widen(file.targetPath, to);
+    }
+    // A rename within one folder, which replaces the old file whole; write
+    // through, so that it is on the disk when the call returns. A scanner or
+    // an indexer that has just opened the old file without delete sharing
+    // holds the rename off for a moment: it is tried again a few times.
+    for (int attempt = 0; complete && attempt < kReplaceAttempts; ++attempt) {
+        if (attempt != 0) {
+            ::Sleep(kReplacePauseMilliseconds);
+        }
+        DWORD error = ERROR_SUCCESS;
+        {
+            const PendingLock lock;
+            if (::MoveFileExW(from.c_str(), to.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                clearPendingTemporary();
+                file.temporaryPath.clear();
+                return true;
+            }
+            error = ::GetLastError();
+        }
+        complete = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+    }
+    discardOutputFile(file);
+    return false;
+}
+
+void discardOutputFile(OutputFile& file) {
+    if (isOpen(file.handle)) {
+        ::CloseHandle(toHandle(file.handle));
+    }
+    file.handle = -1;
+    if (!file.temporaryPath.empty()) {
+        // No allocation here: this runs in destructors, also after memory ran
+        // out.
+        static wchar_t wide[kMaxPathUnits];
+        const PendingLock lock;
+        if (widenInto(file.temporaryPath, wide)) {
+            ::DeleteFileW(wide);
+        }
+        clearPendingTemporary();
+        file.temporaryPath.clear();
+    }
 }
 
 void writeConsole(std::string_view text) {
@@ -194,7 +597,24 @@ void writeConsole(std::string_view text) {
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
         return;
     }
-    writeAll(handle, text.data(), text.size());
+    static_cast<void>(writeAll(handle, text.data(), text.size()));
+}
+
+void writeConsoleLine(std::string_view text, std::string_view argument) {
+    // One write for a line that fits, so that lines of runs sharing a pipe (a
+    // parallel batch) do not interleave; no allocation, so that a run out of
+    // memory can still say so.
+    char line[4096];
+    if (text.size() + argument.size() < sizeof line) {
+        std::copy(text.begin(), text.end(), line);
+        std::copy(argument.begin(), argument.end(), line + text.size());
+        line[text.size() + argument.size()] = '\n';
+        writeConsole(std::string_view(line, text.size() + argument.size() + 1));
+        return;
+    }
+    writeConsole(text);
+    writeConsole(argument);
+    writeConsole("\n");
 }
 
 }  // namespace grelvin
