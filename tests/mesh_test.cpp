@@ -456,7 +456,9 @@ TEST(SmChunk, StoresWholeRecordsAndTheFaceCountAndEndsOnTheTrailingReads) {
         EXPECT_EQ(store->vertexCount, static_cast<std::int32_t>(c.vertices));
         EXPECT_EQ(store->meshFaceCount, c.meshFaceCount);
         for (std::size_t i = 0; i < c.vertices; ++i) {
-            const Bytes expected = vertexRecord(vertices[i], 0x5A);
+            VertexRecord spared = vertices[i];
+            spared.spare = testing::spareFill(0x5A);
+            const Bytes expected = vertexRecord(spared);
             EXPECT_EQ(std::memcmp(&store->vertices.at(i), expected.data.data(), sizeof(Vertex)), 0)
                 << "vertex " << i;
         }
