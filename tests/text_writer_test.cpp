@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/convert_model.h"
+#include "support/conversion_checks.h"
 #include "support/model_file_builder.h"
 #include "writer/number_forms.h"
 #include "writer/text_model_writer.h"
@@ -14,13 +15,8 @@ namespace grelvin {
 namespace {
 
 using testing::Bytes;
+using testing::convertToText;
 using testing::modelFile;
-
-std::string convert(const Bytes& file, std::string_view inputPath = "in.bin") {
-    std::string text;
-    EXPECT_EQ(convertModel(file.data, inputPath, stringSink(text)), ConversionStatus::converted);
-    return text;
-}
 
 TEST(NumberForms, IntegerConversions) {
     struct Case {
@@ -98,7 +94,7 @@ TEST(TextOutput, AFailedSinkIsRememberedAndLaterBytesAreDropped) {
 }
 
 TEST(TextModel, AnEmptyStoreGivesTheTwentyFourLines) {
-    EXPECT_EQ(convert(modelFile("box", "", "me"), "box.bin"),
+    EXPECT_EQ(convertToText(modelFile("box", "", "me"), "box.bin"),
               "BEGIN \"box\"\r\n"
               "\r\n"
               "COMMENT{\r\n"
@@ -126,8 +122,8 @@ TEST(TextModel, AnEmptyStoreGivesTheTwentyFourLines) {
 }
 
 TEST(TextModel, HeaderStringsAreWrittenAsStoredWithLineFeedsTranslated) {
-    const std::string text = convert(modelFile("say \"hi\"", "two\nlines\r\n", "\xE9\x80"),
-                                     std::string_view("dir\\in\n.bin"));
+    const std::string text = convertToText(modelFile("say \"hi\"", "two\nlines\r\n", "\xE9\x80"),
+                                           std::string_view("dir\\in\n.bin"));
     EXPECT_EQ(text.substr(0, text.find("MATERIALS")),
               "BEGIN \"say \"hi\"\"\r\n"
               "\r\n"
@@ -142,7 +138,7 @@ TEST(TextModel, HeaderStringsAreWrittenAsStoredWithLineFeedsTranslated) {
 
 TEST(TextModel, StringsEndAtTheirFirstZeroByte) {
     const std::string path("in\0hidden", 9);
-    const std::string text = convert(modelFile("box", "", ""), path);
+    const std::string text = convertToText(modelFile("box", "", ""), path);
     EXPECT_NE(text.find("from: in\r\n"), std::string::npos);
     EXPECT_EQ(text.find("hidden"), std::string::npos);
 }
