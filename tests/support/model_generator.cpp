@@ -135,39 +135,29 @@ Bytes coloChunk(Random& random, const ModelShape& shape) {
     return chunk("COLO", coloPayload(content));
 }
 
+// The images of the three axes as given, then a translation drawn in the
+// order x, y, z.
+HitBoxMatrix placedFrame(const std::array<float, 9>& axes, Random& random) {
+    HitBoxMatrix matrix{};
+    std::copy(axes.begin(), axes.end(), matrix.begin());
+    for (std::size_t i = axes.size(); i < matrix.size(); ++i) {
+        matrix[i] = random.coordinate();
+    }
+    return matrix;
+}
+
 Bytes smhpChunk(Random& random, const ModelShape& shape) {
     std::vector<HitBoxEntry> entries;
     for (unsigned i = 0; i < shape.hitBoxCount; ++i) {
         HitBoxEntry& entry = entries.emplace_back();
         if (i == 0) {
             // Places the collision mesh: a turn about z and a shift.
-            entry.matrix = {0.6F,
-                            0.8F,
-                            0.0F,
-                            -0.8F,
-                            0.6F,
-                            0.0F,
-                            0.0F,
-                            0.0F,
-                            1.0F,
-                            random.coordinate(),
-                            random.coordinate(),
-                            random.coordinate()};
+            entry.matrix =
+                placedFrame({0.6F, 0.8F, 0.0F, -0.8F, 0.6F, 0.0F, 0.0F, 0.0F, 1.0F}, random);
             entry.name = "Collision";
             continue;
         }
-        entry.matrix = {1.0F,
-                        0.0F,
-                        0.0F,
-                        0.0F,
-                        1.0F,
-                        0.0F,
-                        0.0F,
-                        0.0F,
-                        1.0F,
-                        random.coordinate(),
-                        random.coordinate(),
-                        random.coordinate()};
+        entry.matrix = placedFrame({1.0F, 0.0F, 0.0F, 0.0F, 1.0F, 0.0F, 0.0F, 0.0F, 1.0F}, random);
         entry.name =
             std::string("hit_") + std::string(kWords[random.below(16)]) + std::to_string(i);
     }
