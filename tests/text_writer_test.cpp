@@ -7,6 +7,7 @@
 #include "conversion/convert_model.h"
 #include "support/conversion_checks.h"
 #include "support/model_file_builder.h"
+#include "writer/line_buffer.h"
 #include "writer/number_forms.h"
 #include "writer/text_model_writer.h"
 #include "writer/text_output.h"
@@ -91,6 +92,33 @@ TEST(TextOutput, AFailedSinkIsRememberedAndLaterBytesAreDropped) {
 
     EXPECT_EQ(convertModel(modelFile("a", "b", "c").data, "x", failing),
               ConversionStatus::writeFailed);
+}
+
+// The line buffer's capacity is a checked contract where assertions are on
+// (debug and sanitizer builds): a put whose bytes, scratch included, would
+// pass the capacity stops the program before it writes.
+TEST(LineBufferDeathTest, APutBeyondTheCapacityStopsAtTheAssertion) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off in this build";
+#else
+    auto lineOf = [](std::size_t filled, double value) {
+        std::string sink;
+        auto output = std::make_unique<TextOutput>(stringSink(sink));
+        LineBuffer line(*output);
+        line.beginLine();
+        for (std::size_t i = 0; i < filled; ++i) {
+            line.put('x');
+        }
+        line.putFloat(value);
+        line.endLine();
+        flushTextOutput(*output);
+        return sink;
+    };
+    // The float's room reaches the capacity exactly; one byte more is over.
+    const std::size_t fits = kLineCapacity - kFloatTextCapacity;
+    EXPECT_EQ(lineOf(fits, 0.5), std::string(fits, 'x') + "0.5\r\n");
+    EXPECT_DEATH(lineOf(kLineCapacity - kFloatTextCapacity + 1, 0.5), "");
+#endif
 }
 
 TEST(TextModel, AnEmptyStoreGivesTheTwentyFourLines) {
