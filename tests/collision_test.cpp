@@ -14,6 +14,7 @@
 
 #include "conversion/convert_model.h"
 #include "support/collision_payloads.h"
+#include "support/conversion_checks.h"
 #include "support/expected_text.h"
 #include "support/model_file_builder.h"
 #include "writer/section_writers.h"
@@ -31,15 +32,10 @@ using testing::crlf;
 using testing::HitBoxEntry;
 using testing::HitBoxMatrix;
 using testing::modelFile;
+using testing::readStore;
 using testing::skPayload;
 using testing::smhpPayload;
 using testing::translationMatrix;
-
-std::unique_ptr<ModelStore> read(const Bytes& file) {
-    auto store = std::make_unique<ModelStore>();
-    EXPECT_TRUE(readModelImage(file.data, *store));
-    return store;
-}
 
 Bytes fileOf(std::initializer_list<Bytes> chunks) {
     return modelFile("m", "", "", chunks);
@@ -47,16 +43,11 @@ Bytes fileOf(std::initializer_list<Bytes> chunks) {
 
 // What writeCollisionObject and then writeHitBoxCubes write for the store.
 std::string collisionObjectsOf(const ModelStore& store) {
-    std::string text;
-    auto output = std::make_unique<TextOutput>(stringSink(text));
-    writeCollisionObject(*output, store);
-    writeHitBoxCubes(*output, store);
-    EXPECT_TRUE(flushTextOutput(*output));
-    return text;
+    return testing::writtenText(store, writeCollisionObject, writeHitBoxCubes);
 }
 
 std::string collisionObjectsOf(const Bytes& file) {
-    return collisionObjectsOf(*read(file));
+    return collisionObjectsOf(*readStore(file));
 }
 
 Bytes colo(std::vector<testing::PointRecord> points,
@@ -99,7 +90,7 @@ TEST(CollisionChunk, ReadsPointsAndFacesAsTheyLie) {
     content.leading = 0xDEADBEEFU;  // never used
     content.points = {{1, 2, 3}, {-4, 5.5F, 6}, {7, 8, 9}};
     content.faces = {{0, 1, 2}};
-    const auto store = read(fileOf({chunk("COLO", coloPayload(content))}));
+    const auto store = readStore(fileOf({chunk("COLO", coloPayload(content))}));
     EXPECT_EQ(store->collisionPointCount, 3);
     EXPECT_EQ(store->collisionFaceCount, 1);
     EXPECT_EQ(store->collisionPoints.at(1).x, -4.0F);
@@ -112,7 +103,7 @@ TEST(CollisionChunk, CountsOfZeroOrLessReadNoRecordsAndAreKept) {
     // The face count then follows the point count directly.
     ColoContent none;
     none.faces = {{-1, 7, 3}};
-    const auto empty = read(fileOf({chunk("COLO", coloPayload(none))}));
+    const auto empty = readStore(fileOf({chunk("COLO", coloPayload(none))}));
     EXPECT_EQ(empty->collisionPointCount, 0);
     EXPECT_EQ(empty->collisionFaceCount, 1);
     EXPECT_EQ(empty->collisionFaces.at(0).indices, (std::array<std::int16_t, 3>{-1, 7, 3}));
@@ -121,7 +112,7 @@ TEST(CollisionChunk, CountsOfZeroOrLessReadNoRecordsAndAreKept) {
     negative.pointCount = -5;
     negative.faces = {{1, 2, 3}};
     negative.faceCount = -2;
-    const auto store = read(fileOf({chunk("COLO", coloPayload(negative))}));
+    const auto store = readStore(fileOf({chunk("COLO", coloPayload(negative))}));
     EXPECT_EQ(store->collisionPointCount, -5);
     EXPECT_EQ(store->collisionFaceCount, -2);
     EXPECT_EQ(store->collisionFaces.at(0).indices, (std::array<std::int16_t, 3>{0, 0, 0}));
@@ -133,7 +124,7 @@ TEST(CollisionChunk, LaterChunkOverwritesFromIndexZeroUpToItsCount) {
         ten.push_back({static_cast<float>(i), 0, 0});
     }
     const auto store =
-        read(fileOf({colo(ten), colo({{100, 0, 0}, {101, 0, 0}, {102, 0, 0}, {103, 0, 0}})}));
+        readStore(fileOf({colo(ten), colo({{100, 0, 0}, {101, 0, 0}, {102, 0, 0}, {103, 0, 0}})}));
     EXPECT_EQ(store->collisionPointCount, 4);
     EXPECT_EQ(store->collisionPoints.at(3).x, 103.0F);
     EXPECT_EQ(store->collisionPoints.at(4).x, 4.0F);  // kept, but beyond the count
@@ -147,7 +138,8 @@ TEST(CollisionChunk, RecordsCutOffByTheEndKeepTheirOldBytes) {
     // with its x, the rest not at all.
     Bytes cut;
     cut.u32(0).i32(1000).f32(10).f32(20).f32(30).f32(40);
-    const auto store = read(fileOf({colo({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), chunk("COLO", cut)}));
+    const auto store =
+        readStore(fileOf({colo({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), chunk("COLO", cut)}));
     EXPECT_EQ(store->collisionPointCount, 1000);
     EXPECT_EQ(store->collisionPoints.at(0).z, 30.0F);
     EXPECT_EQ(store->collisionPoints.at(1).x, 40.0F);
@@ -167,11 +159,11 @@ TEST(CollisionChunk, ChunkWhoseLastReadDeliversNothingEndsTheWalk) {
     const Bytes promisingColo = chunk("COLO", coloPayload(faces));
     const Bytes promisingSmhp = chunk("SMHP", Bytes().u16(3));
     for (const Bytes& promising : {promisingColo, promisingSmhp}) {
-        const auto store = read(fileOf({promising, next}));
+        const auto store = readStore(fileOf({promising, next}));
         EXPECT_EQ(store->textureGroups[0].name, "");
     }
     // Counts that are met leave the walk going.
-    const auto store = read(fileOf({colo({}), smhp({}), next}));
+    const auto store = readStore(fileOf({colo({}), smhp({}), next}));
     EXPECT_EQ(store->textureGroups[0].name, "reached");
 }
 
@@ -180,19 +172,20 @@ TEST(HitBoxChunk, ReadsMatricesAndNamesAsTheyLie) {
     for (std::size_t i = 0; i < first.size(); ++i) {
         first[i] = static_cast<float>(i) + 0.25F;
     }
-    const auto store = read(fileOf({smhp({{first, "Collision"}, {kRotated, "door"}})}));
+    const auto store = readStore(fileOf({smhp({{first, "Collision"}, {kRotated, "door"}})}));
     EXPECT_EQ(store->hitBoxCount, 2);
     EXPECT_EQ(store->hitBoxes.at(0).name, "Collision");
     EXPECT_EQ(store->hitBoxes.at(0).matrix, first);
     EXPECT_EQ(store->hitBoxes.at(1).name, "door");
     EXPECT_EQ(store->hitBoxes.at(1).matrix, kRotated);
 
-    const auto emptied = read(fileOf({smhp({{first, "a"}, {first, "b"}, {first, "c"}}), smhp({})}));
+    const auto emptied =
+        readStore(fileOf({smhp({{first, "a"}, {first, "b"}, {first, "c"}}), smhp({})}));
     EXPECT_EQ(emptied->hitBoxCount, 0);
     EXPECT_EQ(collisionObjectsOf(*emptied), "");
 
     // A count beyond the entries the file holds is kept as it is.
-    const auto promised = read(fileOf({chunk("SMHP", smhpPayload({{first, "x"}}, 65535))}));
+    const auto promised = readStore(fileOf({chunk("SMHP", smhpPayload({{first, "x"}}, 65535))}));
     EXPECT_EQ(promised->hitBoxCount, 65535);
     EXPECT_EQ(promised->hitBoxes.records.size(), 1U);
 }

@@ -52,28 +52,18 @@ std::string describe(double value) {
                                          << "\", the reference \"" << expected << "\"";
 }
 
-// The value and its neighbours up to `steps` ulps either way, in both signs.
-void expectNeighbourhoodMatches(double value, int steps) {
-    double below = value;
-    double above = value;
+// The value and its neighbours up to `steps` ulps of its own type either way,
+// in both signs.
+template <typename Float>
+void expectNeighbourhoodMatches(Float value, int steps) {
+    Float below = value;
+    Float above = value;
     for (int i = 0; i <= steps; ++i) {
-        for (const double v : {below, above, -below, -above}) {
+        for (const Float v : {below, above, -below, -above}) {
             EXPECT_TRUE(matchesReference(v));
         }
-        below = std::nextafter(below, 0.0);
-        above = std::nextafter(above, std::numeric_limits<double>::infinity());
-    }
-}
-
-void expectFloatNeighbourhoodMatches(float value, int steps) {
-    float below = value;
-    float above = value;
-    for (int i = 0; i <= steps; ++i) {
-        for (const float v : {below, above, -below, -above}) {
-            EXPECT_TRUE(matchesReference(v));
-        }
-        below = std::nextafter(below, 0.0f);
-        above = std::nextafter(above, std::numeric_limits<float>::infinity());
+        below = std::nextafter(below, Float{0});
+        above = std::nextafter(above, std::numeric_limits<Float>::infinity());
     }
 }
 
@@ -167,13 +157,13 @@ TEST(FloatForm, InfinitiesAndNaNs) {
 TEST(FloatForm, AroundPowersOfTenAndTwo) {
     for (int k = -320; k <= 308; ++k) {
         const double power = parse("1e" + std::to_string(k));
-        expectNeighbourhoodMatches(power, 3);
+        expectNeighbourhoodMatches<double>(power, 3);
         if (k >= -45 && k <= 38) {
-            expectFloatNeighbourhoodMatches(static_cast<float>(power), 3);
+            expectNeighbourhoodMatches<float>(static_cast<float>(power), 3);
         }
     }
     for (int k = -1074; k <= 1023; ++k) {
-        expectNeighbourhoodMatches(std::ldexp(1.0, k), 1);
+        expectNeighbourhoodMatches<double>(std::ldexp(1.0, k), 1);
     }
 }
 
@@ -210,9 +200,9 @@ TEST(FloatForm, HalvesAtTheSeventhDigit) {
     }
     ASSERT_GT(halves.size(), 2000u);
     for (const double half : halves) {
-        expectNeighbourhoodMatches(half, 3);
+        expectNeighbourhoodMatches<double>(half, 3);
         if (const auto narrow = static_cast<float>(half); narrow == half) {
-            expectFloatNeighbourhoodMatches(narrow, 3);
+            expectNeighbourhoodMatches<float>(narrow, 3);
         }
     }
 }

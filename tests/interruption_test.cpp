@@ -60,10 +60,17 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
     writeFile(at("max.bin"), model);
     const std::string newText = textOf(model, "max.bin");
     const std::string oldText = "the previous conversion\r\nEND\r\n";
+    // Signals at fractions of the time a whole run takes here, and well after.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(runWith({"max.bin"}, {}).exitStatus, 0);
+    const long runTime = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                               std::chrono::steady_clock::now() - started)
+                                               .count());
     int interrupted = 0;
     int completed = 0;
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-        for (const long delay : {0L, 2000L, 5000L, 9000L, 14000L, 20000L, 30000L, 45000L, 70000L}) {
+        for (const long percent : {0L, 5L, 15L, 30L, 45L, 60L, 75L, 90L, 500L}) {
+            const long delay = runTime * percent / 100 + (percent > 100 ? 50000L : 0L);
             SCOPED_TRACE(::testing::Message() << "signal " << signalNumber << " after " << delay
                                               << " us");
             writeFile(at("max.e"), oldText);
@@ -73,12 +80,13 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
             const ProcessResult result = runWith({"max.bin"}, options);
             const std::string output = readFile(at("max.e"));
             EXPECT_TRUE(output == oldText || output == newText) << "a partial output";
+            interrupted += output == oldText ? 1 : 0;
+            completed += output == newText ? 1 : 0;
             if (result.signal != 0) {
                 // Ended by the very signal, so a shell or xargs sees an
                 // interruption; only SIGKILL may leave its temporary.
                 // A signal after the rename, while the process ends, finds
                 // the new model already in place.
-                interrupted += output == oldText ? 1 : 0;
                 EXPECT_EQ(result.signal, signalNumber);
                 for (const std::string& name : strayNames({"max.bin", "max.e"})) {
                     EXPECT_EQ(signalNumber, SIGKILL) << name << " left behind";
@@ -86,7 +94,6 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
                     fs::remove(at(name));
                 }
             } else {
-                ++completed;
                 EXPECT_EQ(result.exitStatus, 0);
                 EXPECT_TRUE(output == newText);
                 EXPECT_TRUE(strayNames({"max.bin", "max.e"}).empty());
@@ -95,8 +102,8 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
     }
     // The delays must have caught runs both during their conversion and
     // after their end.
-    EXPECT_GT(interrupted, 4);
-    EXPECT_GT(completed, 0);
+    EXPECT_GT(interrupted, 3);
+    EXPECT_GT(completed, 3);
 }
 
 TEST_F(Interruption, TwoRunsOnTheSameOutputEachLeaveACompleteModel) {

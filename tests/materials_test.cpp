@@ -7,6 +7,7 @@
 
 #include "conversion/convert_model.h"
 #include "support/collision_payloads.h"
+#include "support/conversion_checks.h"
 #include "support/expected_text.h"
 #include "support/model_file_builder.h"
 #include "writer/section_writers.h"
@@ -20,13 +21,8 @@ using testing::ColoContent;
 using testing::coloPayload;
 using testing::crlf;
 using testing::modelFile;
+using testing::readStore;
 using testing::skPayload;
-
-std::unique_ptr<ModelStore> read(const Bytes& file) {
-    auto store = std::make_unique<ModelStore>();
-    EXPECT_TRUE(readModelImage(file.data, *store));
-    return store;
-}
 
 std::vector<std::string> textureNames(const TextureGroup& group) {
     std::vector<std::string> names;
@@ -37,12 +33,7 @@ std::vector<std::string> textureNames(const TextureGroup& group) {
 }
 
 std::string materialsOf(const Bytes& file) {
-    const auto store = read(file);
-    std::string text;
-    auto output = std::make_unique<TextOutput>(stringSink(text));
-    writeMaterialsSection(*output, *store);
-    EXPECT_TRUE(flushTextOutput(*output));
-    return text;
+    return testing::writtenText(*readStore(file), writeMaterialsSection);
 }
 
 Bytes collisionMesh(std::size_t pointCount) {
@@ -54,7 +45,7 @@ Bytes collisionMesh(std::size_t pointCount) {
 TEST(TextureGroupChunk, ReadsNameAndTexturesInFileOrder) {
     const Bytes payload = skPayload("wall", {"brick", "roof"});
     ASSERT_EQ(payload.size(), 34U);
-    const auto store = read(modelFile("m", "", "", {chunk("SKA0", payload)}));
+    const auto store = readStore(modelFile("m", "", "", {chunk("SKA0", payload)}));
     const TextureGroup& group = store->textureGroups[0];
     EXPECT_EQ(group.name, "wall");
     EXPECT_EQ(group.textureCount, 2);
@@ -63,7 +54,7 @@ TEST(TextureGroupChunk, ReadsNameAndTexturesInFileOrder) {
 }
 
 TEST(TextureGroupChunk, GroupLimitIsOneMoreThanTheHighestLetterSeen) {
-    const auto lone = read(modelFile("m", "", "", {chunk("SKC0", skPayload("alt", {"red"}))}));
+    const auto lone = readStore(modelFile("m", "", "", {chunk("SKC0", skPayload("alt", {"red"}))}));
     EXPECT_EQ(lone->groupLimit, 3);
     EXPECT_EQ(lone->textureGroups[2].name, "alt");
     for (const std::size_t g : {0U, 1U}) {
@@ -72,17 +63,17 @@ TEST(TextureGroupChunk, GroupLimitIsOneMoreThanTheHighestLetterSeen) {
         EXPECT_TRUE(lone->textureGroups[g].textures.empty());
     }
 
-    const auto falling = read(modelFile(
+    const auto falling = readStore(modelFile(
         "m", "", "", {chunk("SKD0", skPayload("d", {"x"})), chunk("SKA0", skPayload("a", {}))}));
     EXPECT_EQ(falling->groupLimit, 4);
 
-    const auto last = read(modelFile("m", "", "", {chunk("SKZ0", skPayload("z", {"t"}))}));
+    const auto last = readStore(modelFile("m", "", "", {chunk("SKZ0", skPayload("z", {"t"}))}));
     EXPECT_EQ(last->groupLimit, 26);
     EXPECT_EQ(textureNames(last->textureGroups[25]), std::vector<std::string>{"t"});
 }
 
 TEST(TextureGroupChunk, LaterChunkOfTheSameLetterReplacesTheWholeGroup) {
-    const auto store = read(modelFile(
+    const auto store = readStore(modelFile(
         "m", "", "",
         {chunk("SKB0", skPayload("first", {"a", "b", "c"})),
          chunk("SKC0", skPayload("other", {"o"})), chunk("SKB0", skPayload("second", {"z"}))}));
@@ -93,7 +84,7 @@ TEST(TextureGroupChunk, LaterChunkOfTheSameLetterReplacesTheWholeGroup) {
     EXPECT_EQ(textureNames(store->textureGroups[2]), std::vector<std::string>{"o"});
 
     // A count of 0 still replaces the name and empties the list.
-    const auto emptied = read(modelFile(
+    const auto emptied = readStore(modelFile(
         "m", "", "",
         {chunk("SKB0", skPayload("full", {"a", "b"})), chunk("SKB0", skPayload("bare", {}))}));
     EXPECT_EQ(emptied->textureGroups[1].name, "bare");
@@ -108,7 +99,7 @@ TEST(TextureGroupChunk, BytesAfterTheLastNameAreStepped) {
     // not go by the size.
     Bytes payload = skPayload("g", {"t"});
     payload.wide("extra").zeros(12);
-    const auto store = read(
+    const auto store = readStore(
         modelFile("m", "", "", {chunk("SKA0", payload), chunk("SKB0", skPayload("next", {"n"}))}));
     EXPECT_EQ(textureNames(store->textureGroups[0]), std::vector<std::string>{"t"});
     EXPECT_EQ(store->textureGroups[1].name, "next");
@@ -135,7 +126,7 @@ TEST(TextureGroupChunk, CountIsWhatTheFileDelivers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto store = read(modelFile("m", "", "", {chunk("SKA0", c.payload)}));
+        const auto store = readStore(modelFile("m", "", "", {chunk("SKA0", c.payload)}));
         const TextureGroup& group = store->textureGroups[0];
         EXPECT_EQ(group.name, "g");
         EXPECT_EQ(textureNames(group), c.names);

@@ -10,6 +10,7 @@
 
 #include "conversion/convert_model.h"
 #include "reader/chunk_decoders.h"
+#include "support/conversion_checks.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
 #include "writer/section_writers.h"
@@ -22,9 +23,12 @@ using testing::arc0Head;
 using testing::arc0Payload;
 using testing::Bytes;
 using testing::chunk;
+using testing::convertToText;
 using testing::modelFile;
 using testing::PartRecord;
 using testing::partRecord;
+using testing::readStore;
+using testing::sectionLines;
 using testing::Triangle;
 using testing::triangleRecords;
 using testing::vertexPayload;
@@ -39,12 +43,6 @@ InputCursor decodePayload(ChunkHandler handler, const Bytes& payload, ModelStore
     return input;
 }
 
-std::unique_ptr<ModelStore> readFile(const Bytes& file) {
-    auto store = std::make_unique<ModelStore>();
-    EXPECT_TRUE(readModelImage(file.data, *store));
-    return store;
-}
-
 Bytes fileOf(const std::vector<Bytes>& chunks) {
     return modelFile("", "", "", chunks);
 }
@@ -56,39 +54,7 @@ Triangle faceAt(const ModelStore& store, std::size_t index) {
 }
 
 std::string geometryOf(const ModelStore& store) {
-    std::string text;
-    auto output = std::make_unique<TextOutput>(stringSink(text));
-    writeGeometrySections(*output, store);
-    flushTextOutput(*output);
-    return text;
-}
-
-// The entry lines of one section of the geometry text, without line ends.
-std::vector<std::string> sectionLines(const std::string& text, const std::string& keyword) {
-    const std::string opener = keyword + "{\r\n";
-    std::size_t at = text.find(opener);
-    EXPECT_NE(at, std::string::npos) << keyword;
-    std::vector<std::string> lines;
-    if (at == std::string::npos) {
-        return lines;
-    }
-    at += opener.size();
-    while (text.compare(at, 3, "}\r\n") != 0) {
-        const std::size_t end = text.find("\r\n", at);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << keyword << " is not closed";
-            break;
-        }
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
-
-std::string convert(const Bytes& file, std::string_view inputPath) {
-    std::string text;
-    EXPECT_EQ(convertModel(file.data, inputPath, stringSink(text)), ConversionStatus::converted);
-    return text;
+    return testing::writtenText(store, writeGeometrySections);
 }
 
 // ---------------------------------------------------------------------------
@@ -130,20 +96,14 @@ TEST(Arc0Chunk, PiecesFollowEachOtherAndTheLastReadCountIsTheLastPiecePresent) {
         std::size_t unread = 0;  // bytes at the end of the tail that are not read
     };
     const PartRecord part{"p", 30, 3};
-    auto counts = [](std::int32_t first, std::int32_t second, std::int32_t third,
-                     std::int32_t corners, std::int32_t parts) {
-        Arc0Counts c;
-        c.firstSkipped = first;
-        c.secondSkipped = second;
-        c.thirdSkipped = third;
-        c.triangleIndexCount = corners;
-        c.partCount = parts;
-        return c;
-    };
     const std::vector<Case> cases = {
-        {"head alone", counts(0, 0, 0, 0, 0), Bytes(), {}, {}, 40},
+        {"head alone", Arc0Counts{}, Bytes(), {}, {}, 40},
         {"all three skipped arrays, then a triangle and a part",
-         counts(2, 1, 3, 3, 1),
+         Arc0Counts{.firstSkipped = 2,
+                    .triangleIndexCount = 3,
+                    .partCount = 1,
+                    .thirdSkipped = 3,
+                    .secondSkipped = 1},
          Bytes()
              .raw(std::string(128, '\xAA'))
              .raw(std::string(16, '\xBB'))
@@ -154,47 +114,58 @@ TEST(Arc0Chunk, PiecesFollowEachOtherAndTheLastReadCountIsTheLastPiecePresent) {
          {30},
          4},
         {"skipped arrays with negative counts are absent",
-         counts(-1, -5, -2, 3, 0),
+         Arc0Counts{
+             .firstSkipped = -1, .triangleIndexCount = 3, .thirdSkipped = -2, .secondSkipped = -5},
          triangleRecords({{4, 5, 6}}),
          {{4, 5, 6}},
          {},
          6},
         {"the second skipped array ends the chunk",
-         counts(0, 2, 0, 0, 0),
+         Arc0Counts{.secondSkipped = 2},
          Bytes().zeros(32),
          {},
          {},
          16},
         {"the third skipped array comes after the second",
-         counts(1, 1, 1, 0, 0),
+         Arc0Counts{.firstSkipped = 1, .thirdSkipped = 1, .secondSkipped = 1},
          Bytes().zeros(82),
          {},
          {},
          2},
         {"seven corners: two faces, the part on the seventh corner's bytes",
-         counts(0, 0, 0, 7, 1),
+         Arc0Counts{.triangleIndexCount = 7, .partCount = 1},
          triangleRecords({{1, 1, 1}, {2, 2, 2}}).append(partRecord(part)),
          {{1, 1, 1}, {2, 2, 2}},
          {30},
          4},
-        {"two corners: no face", counts(0, 0, 0, 2, 1), partRecord(part), {}, {30}, 4},
-        {"negative corner count: no face", counts(0, 0, 0, -3, 1), partRecord(part), {}, {30}, 4},
+        {"two corners: no face",
+         Arc0Counts{.triangleIndexCount = 2, .partCount = 1},
+         partRecord(part),
+         {},
+         {30},
+         4},
+        {"negative corner count: no face",
+         Arc0Counts{.triangleIndexCount = -3, .partCount = 1},
+         partRecord(part),
+         {},
+         {30},
+         4},
         {"part count 0 reads no part",
-         counts(0, 0, 0, 3, 0),
+         Arc0Counts{.triangleIndexCount = 3},
          triangleRecords({{7, 8, 9}}).append(partRecord(part)),
          {{7, 8, 9}},
          {},
          6,
          26},
         {"negative part count reads no part",
-         counts(0, 0, 1, 0, -4),
+         Arc0Counts{.partCount = -4, .thirdSkipped = 1},
          Bytes().zeros(2).append(partRecord(part)),
          {},
          {},
          2,
          26},
         {"two parts",
-         counts(0, 0, 0, 0, 2),
+         Arc0Counts{.partCount = 2},
          partRecord(part).append(partRecord({"second", 60, 3})),
          {},
          {30, 60},
@@ -255,7 +226,7 @@ TEST(Arc0Chunk, LaterChunksOverwriteFromIndexZeroAndLeaveTheRest) {
                                   {{"firstname", 0, 9}, {"other", 3, 3}})),
         chunk("ARC0", arc0Payload({{9, 9, 9}}, {{"ab", 6, 3}})),
     });
-    auto store = readFile(file);
+    auto store = readStore(file);
     EXPECT_EQ(faceAt(*store, 0), (Triangle{9, 9, 9}));
     EXPECT_EQ(faceAt(*store, 1), (Triangle{2, 2, 2}));
     EXPECT_EQ(faceAt(*store, 2), (Triangle{3, 3, 3}));
@@ -363,24 +334,17 @@ TEST(Arc0Chunk, HugeCountsEndAtTheEndOfTheFile) {
         Arc0Counts counts;
         std::size_t facesWritten;
     };
-    auto counts = [](std::int32_t first, std::int32_t second, std::int32_t third,
-                     std::int32_t corners, std::int32_t parts) {
-        Arc0Counts c;
-        c.firstSkipped = first;
-        c.secondSkipped = second;
-        c.thirdSkipped = third;
-        c.triangleIndexCount = corners;
-        c.partCount = parts;
-        return c;
-    };
     const Case cases[] = {
-        {"first skipped array", counts(INT_MAX, 0, 0, 3, 1), 0},
-        {"second skipped array", counts(0, INT_MAX, 0, 3, 1), 0},
-        {"third skipped array", counts(0, 0, INT_MAX, 3, 1), 0},
+        {"first skipped array",
+         Arc0Counts{.firstSkipped = INT_MAX, .triangleIndexCount = 3, .partCount = 1}, 0},
+        {"second skipped array",
+         Arc0Counts{.triangleIndexCount = 3, .partCount = 1, .secondSkipped = INT_MAX}, 0},
+        {"third skipped array",
+         Arc0Counts{.triangleIndexCount = 3, .partCount = 1, .thirdSkipped = INT_MAX}, 0},
         // The part record's 26 bytes are read as triangles too: 4 more
         // whole ones and a last one of 2 bytes.
-        {"triangles", counts(0, 0, 0, INT_MAX, 1), 6},
-        {"parts", counts(0, 0, 0, 3, INT_MAX), 1},
+        {"triangles", Arc0Counts{.triangleIndexCount = INT_MAX, .partCount = 1}, 6},
+        {"parts", Arc0Counts{.triangleIndexCount = 3, .partCount = INT_MAX}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -456,7 +420,9 @@ TEST(SmChunk, StoresWholeRecordsAndTheFaceCountAndEndsOnTheTrailingReads) {
         EXPECT_EQ(store->vertexCount, static_cast<std::int32_t>(c.vertices));
         EXPECT_EQ(store->meshFaceCount, c.meshFaceCount);
         for (std::size_t i = 0; i < c.vertices; ++i) {
-            const Bytes expected = vertexRecord(vertices[i], 0x5A);
+            VertexRecord spared = vertices[i];
+            spared.spare = testing::spareFill(0x5A);
+            const Bytes expected = vertexRecord(spared);
             EXPECT_EQ(std::memcmp(&store->vertices.at(i), expected.data.data(), sizeof(Vertex)), 0)
                 << "vertex " << i;
         }
@@ -472,7 +438,7 @@ TEST(SmChunk, EachOfTheSixIdsDecodesAndALaterChunkKeepsEarlierVerticesBeyondItsC
                   vertexPayload({{1, 1, 1, 0.5F, 0.5F}, {2, 2, 2}, {3, 3, 3, 0.75F, 1}}, 9)),
             chunk(id, vertexPayload({{-1, -1, -1, 0.25F, 0}}, 3)),
         });
-        auto store = readFile(file);
+        auto store = readStore(file);
         EXPECT_EQ(store->vertexCount, 1);
         EXPECT_EQ(store->meshFaceCount, 1);
         EXPECT_EQ(store->vertices.at(0).x, -1.0F);
@@ -703,7 +669,7 @@ TEST(MeshConversion, SimpleModel) {
         "}\r\n"
         "\r\n"
         "END\r\n";
-    EXPECT_EQ(convert(file, "tri.bin"), expected);
+    EXPECT_EQ(convertToText(file, "tri.bin"), expected);
 }
 
 // Repeated chunks of both kinds, a corner count that is not a multiple of 3,
@@ -762,7 +728,7 @@ TEST(MeshConversion, RepeatedChunksAndStrayRanges) {
         "}\r\n"
         "\r\n"
         "END\r\n";
-    EXPECT_EQ(convert(file, "m.bin"), expected);
+    EXPECT_EQ(convertToText(file, "m.bin"), expected);
 }
 
 }  // namespace

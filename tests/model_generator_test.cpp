@@ -8,15 +8,13 @@
 #include <string>
 
 #include "conversion/convert_model.h"
+#include "support/conversion_checks.h"
 
 namespace grelvin {
 namespace {
 
 std::unique_ptr<ModelStore> readGenerated(const testing::ModelShape& shape, std::uint64_t seed) {
-    const testing::Bytes file = testing::generateModel(shape, seed);
-    auto store = std::make_unique<ModelStore>();
-    EXPECT_TRUE(readModelImage(file.data, *store));
-    return store;
+    return testing::readStore(testing::generateModel(shape, seed));
 }
 
 TEST(ModelGenerator, TheMaximumModelFillsEveryTable) {

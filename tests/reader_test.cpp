@@ -64,9 +64,9 @@ TEST(ReadBytes, SkippingRecordsMatchesReadingThem) {
         std::int64_t count;
     };
     const Case cases[] = {
-        {100, 0, 4, 25},  {100, 0, 4, 26},  {100, 2, 4, 25}, {100, 2, 4, 24}, {100, 98, 6, 1},
-        {100, 98, 6, 2},  {100, 100, 6, 3}, {100, 150, 2, 3}, {100, 10, 64, 0}, {100, 10, 64, -5},
-        {10, 0, 3, 4},    {10, 0, 3, 3},    {0, 0, 2, 1},
+        {100, 0, 4, 25}, {100, 0, 4, 26},  {100, 2, 4, 25},  {100, 2, 4, 24},  {100, 98, 6, 1},
+        {100, 98, 6, 2}, {100, 100, 6, 3}, {100, 150, 2, 3}, {100, 10, 64, 0}, {100, 10, 64, -5},
+        {10, 0, 3, 4},   {10, 0, 3, 3},    {0, 0, 2, 1},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> data(c.fileSize, 7);
@@ -122,8 +122,8 @@ TEST(FileHeader, MissingBytesAreZero) {
 TEST(WideString, KeepsTheLowByteOfEachUnitUpToTheEndingUnit) {
     Bytes bytes;
     bytes.u16(0x0048).u16(0x0069).u16(0x0000);  // "Hi"
-    bytes.u16(0x0141).u16(0x0100);               // 0x41, then a unit with a zero low byte
-    bytes.u16(0x0042);                           // cut off by the end of the file
+    bytes.u16(0x0141).u16(0x0100);              // 0x41, then a unit with a zero low byte
+    bytes.u16(0x0042);                          // cut off by the end of the file
     InputCursor input = cursorOver(bytes);
     std::string text = "old";
     readWideString(input, text);
@@ -155,7 +155,6 @@ struct Visit {
     std::string id;
     bool operator==(const Visit&) const = default;
 };
-std::vector<Visit> visits;
 
 std::string idName(ChunkId id) {
     std::string name;
@@ -165,22 +164,38 @@ std::string idName(ChunkId id) {
     return name;
 }
 
+// A chunk handler has no state of its own beyond the store it is given, and
+// the walk leaves the store's object name alone once the header strings are
+// read: the handler logs each visit there, as the four id bytes and the
+// position, before it hands the chunk to its real decoder.
 void recordingHandler(InputCursor& input, const ChunkHeader& header, ModelStore& store) {
-    visits.push_back({readPosition(input) - 12, idName(header.id)});
+    store.objectName += idName(header.id);
+    store.objectName += std::to_string(readPosition(input) - 12);
+    store.objectName += '\n';
     if (const ChunkHandler handler = findChunkHandler(header.id)) {
         handler(input, header, store);
     }
 }
 
-ChunkHandler recordingLookup(ChunkId /*id*/) { return recordingHandler; }
+ChunkHandler recordingLookup(ChunkId /*id*/) {
+    return recordingHandler;
+}
 
 std::vector<Visit> walk(const Bytes& file) {
-    visits.clear();
     InputCursor input = cursorOver(file);
     const FileHeader header = readFileHeader(input);
     auto store = std::make_unique<ModelStore>();
     readHeaderStrings(input, *store);
+    store->objectName.clear();
     walkChunks(input, header, *store, recordingLookup);
+
+    std::vector<Visit> visits;
+    const std::string& log = store->objectName;
+    for (std::size_t at = 0; at < log.size();) {
+        const std::size_t end = log.find('\n', at + 4);
+        visits.push_back({std::stoul(log.substr(at + 4, end - at - 4)), log.substr(at, 4)});
+        at = end + 1;
+    }
     return visits;
 }
 
@@ -196,8 +211,8 @@ Bytes fileWith(std::initializer_list<Bytes> chunks, std::int32_t offset = 6) {
 
 TEST(ChunkWalk, StepsOverEachChunkBySizeWhateverItsHandlerRead) {
     const Bytes fourBytes = Bytes().u32(0);
-    const std::vector<Visit> expected = {
-        {22, "ZZZZ"}, {38, "CHER"}, {54, "EDTR"}, {69, "MCA0"}, {84, "SM00"}, {100, "ska0"}};
+    const std::vector<Visit> expected = {{22, "ZZZZ"}, {38, "CHER"}, {54, "EDTR"},
+                                         {69, "MCA0"}, {84, "SM00"}, {100, "ska0"}};
     EXPECT_EQ(walk(fileWith({chunk("ZZZZ", fourBytes), chunk("CHER", fourBytes),
                              chunkWithSize("EDTR", 3, Bytes().raw("abc")),
                              chunkWithSize("MCA0", 3, Bytes().raw("abc")), chunk("SM00", fourBytes),
@@ -225,9 +240,11 @@ TEST(ChunkWalk, EndConditions) {
     };
     const std::vector<Case> cases = {
         {"empty chunk area", fileWith({}), {}},
-        {"trailing fragment shorter than a header", fileWith({chunk("ZZZZ", empty)}).raw("abc"),
+        {"trailing fragment shorter than a header",
+         fileWith({chunk("ZZZZ", empty)}).raw("abc"),
          {{22, "ZZZZ"}}},
-        {"size -12 revisits its own position", fileWith({chunkWithSize("ZZZZ", -12, empty)}),
+        {"size -12 revisits its own position",
+         fileWith({chunkWithSize("ZZZZ", -12, empty)}),
          {{22, "ZZZZ"}}},
         {"a cycle of two chunks",
          fileWith({chunkWithSize("AAAA", 0, empty), chunkWithSize("BBBB", -24, empty)}),
@@ -235,10 +252,11 @@ TEST(ChunkWalk, EndConditions) {
         // BBBB jumps back into AAAA's payload, to a position not seen before;
         // CCCC there leads on to BBBB, seen before.
         {"a jump back to a new position goes on",
-         fileWith({chunk("AAAA", chunkWithSize("CCCC", 0, empty)),
-                   chunkWithSize("BBBB", -24, empty)}),
+         fileWith(
+             {chunk("AAAA", chunkWithSize("CCCC", 0, empty)), chunkWithSize("BBBB", -24, empty)}),
          {{22, "AAAA"}, {46, "BBBB"}, {34, "CCCC"}}},
-        {"next position below zero", fileWith({chunkWithSize("ZZZZ", -100, empty)}),
+        {"next position below zero",
+         fileWith({chunkWithSize("ZZZZ", -100, empty)}),
          {{22, "ZZZZ"}}},
         {"next position beyond 2^31 - 1",
          fileWith({chunkWithSize("ZZZZ", 0x7FFFFFFF, empty), chunk("YYYY", empty)}),
@@ -268,8 +286,8 @@ TEST(ChunkWalk, DiscardedChunksReadWhatTheirKindPrescribes) {
         std::size_t following;  // bytes between the discarded header and the next chunk
         bool reached;
     };
-    const Bytes smedZero = Bytes().i32(0).zeros(10);    // count 0: one 6- and one 4-byte record
-    const Bytes smedMinusOne = Bytes().i32(-1);         // count -1: the count alone
+    const Bytes smedZero = Bytes().i32(0).zeros(10);  // count 0: one 6- and one 4-byte record
+    const Bytes smedMinusOne = Bytes().i32(-1);       // count -1: the count alone
     const std::vector<Case> cases = {
         {"SMED count 0 reads its two records", chunkWithSize("SMED", 14, smedZero), 14, true},
         {"SMED count -1 reads only the count", chunkWithSize("SMED", 4, smedMinusOne), 4, true},

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "conversion/convert_model.h"
+#include "support/conversion_checks.h"
 #include "support/model_file_builder.h"
+#include "writer/line_buffer.h"
 #include "writer/number_forms.h"
 #include "writer/text_model_writer.h"
 #include "writer/text_output.h"
@@ -14,13 +16,8 @@ namespace grelvin {
 namespace {
 
 using testing::Bytes;
+using testing::convertToText;
 using testing::modelFile;
-
-std::string convert(const Bytes& file, std::string_view inputPath = "in.bin") {
-    std::string text;
-    EXPECT_EQ(convertModel(file.data, inputPath, stringSink(text)), ConversionStatus::converted);
-    return text;
-}
 
 TEST(NumberForms, IntegerConversions) {
     struct Case {
@@ -97,8 +94,35 @@ TEST(TextOutput, AFailedSinkIsRememberedAndLaterBytesAreDropped) {
               ConversionStatus::writeFailed);
 }
 
+// The line buffer's capacity is a checked contract where assertions are on
+// (debug and sanitizer builds): a put whose bytes, scratch included, would
+// pass the capacity stops the program before it writes.
+TEST(LineBufferDeathTest, APutBeyondTheCapacityStopsAtTheAssertion) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off in this build";
+#else
+    auto lineOf = [](std::size_t filled, double value) {
+        std::string sink;
+        auto output = std::make_unique<TextOutput>(stringSink(sink));
+        LineBuffer line(*output);
+        line.beginLine();
+        for (std::size_t i = 0; i < filled; ++i) {
+            line.put('x');
+        }
+        line.putFloat(value);
+        line.endLine();
+        flushTextOutput(*output);
+        return sink;
+    };
+    // The float's room reaches the capacity exactly; one byte more is over.
+    const std::size_t fits = kLineCapacity - kFloatTextCapacity;
+    EXPECT_EQ(lineOf(fits, 0.5), std::string(fits, 'x') + "0.5\r\n");
+    EXPECT_DEATH(lineOf(kLineCapacity - kFloatTextCapacity + 1, 0.5), "");
+#endif
+}
+
 TEST(TextModel, AnEmptyStoreGivesTheTwentyFourLines) {
-    EXPECT_EQ(convert(modelFile("box", "", "me"), "box.bin"),
+    EXPECT_EQ(convertToText(modelFile("box", "", "me"), "box.bin"),
               "BEGIN \"box\"\r\n"
               "\r\n"
               "COMMENT{\r\n"
@@ -126,8 +150,8 @@ TEST(TextModel, AnEmptyStoreGivesTheTwentyFourLines) {
 }
 
 TEST(TextModel, HeaderStringsAreWrittenAsStoredWithLineFeedsTranslated) {
-    const std::string text = convert(modelFile("say \"hi\"", "two\nlines\r\n", "\xE9\x80"),
-                                     std::string_view("dir\\in\n.bin"));
+    const std::string text = convertToText(modelFile("say \"hi\"", "two\nlines\r\n", "\xE9\x80"),
+                                           std::string_view("dir\\in\n.bin"));
     EXPECT_EQ(text.substr(0, text.find("MATERIALS")),
               "BEGIN \"say \"hi\"\"\r\n"
               "\r\n"
@@ -142,7 +166,7 @@ TEST(TextModel, HeaderStringsAreWrittenAsStoredWithLineFeedsTranslated) {
 
 TEST(TextModel, StringsEndAtTheirFirstZeroByte) {
     const std::string path("in\0hidden", 9);
-    const std::string text = convert(modelFile("box", "", ""), path);
+    const std::string text = convertToText(modelFile("box", "", ""), path);
     EXPECT_NE(text.find("from: in\r\n"), std::string::npos);
     EXPECT_EQ(text.find("hidden"), std::string::npos);
 }

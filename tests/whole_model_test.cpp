@@ -2,10 +2,13 @@
 // compared with its text model file written out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "conversion/convert_model.h"
 #include "support/collision_payloads.h"
+#include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
 
 namespace grelvin {
@@ -15,29 +18,30 @@ using testing::Bytes;
 using testing::chunk;
 using testing::chunkWithSize;
 
+// Four vertices; K = 6, two index records that nothing uses.
 Bytes vertexChunkPayload() {
-    Bytes payload;
-    payload.u16(0xBEEF).u16(4);  // unused, then four vertices
+    testing::VertexChunkContent content{.unused = 0xBEEF, .meshIndexCount = 6};
     const float vertices[4][5] = {
         {0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, -2.5F, 0.25F, 0.5F, 0.25F}};
+    testing::SpareBytes spare{};
+    const std::string_view spareText = "spare bytes!";
+    std::copy(spareText.begin(), spareText.end(), spare.begin());
     for (const auto& v : vertices) {
-        payload.f32(v[0]).f32(v[1]).f32(v[2]).raw("spare bytes!").f32(v[3]).f32(v[4]);
+        content.vertices.push_back(
+            {.x = v[0], .y = v[1], .z = v[2], .u = v[3], .v = v[4], .spare = spare});
     }
-    payload.u16(6).zeros(2 * 6);  // six corners: two index records, never used
-    payload.zeros(3 * 6);         // the three trailing records
-    return payload;
+    return testing::vertexPayload(content);
 }
 
+// Two triangles, and two parts of one triangle each.
 Bytes arc0ChunkPayload() {
-    Bytes payload;
-    payload.zeros(40);
-    payload.i32(0).i32(6).i32(0).i32(2).i32(0).i32(0).i32(0).zeros(12);
-    payload.i16(0).i16(1).i16(2);  // the two triangles
-    payload.i16(0).i16(2).i16(3);
-    // Two parts of one triangle each.
-    payload.u8(4).raw("hull").i32(7).i32(8).i32(9).i32(0).i32(3).i32(10);
-    payload.u8(4).raw("deck").i32(7).i32(8).i32(9).i32(3).i32(3).i32(10);
-    return payload;
+    const testing::PartRecord hull{
+        .name = "hull", .firstIndex = 0, .indexCount = 3, .unused = {7, 8, 9}, .trailing = 10};
+    testing::PartRecord deck = hull;
+    deck.name = "deck";
+    deck.firstIndex = 3;
+    return testing::arc0Payload(
+        {.unused = {}, .corners = {0, 1, 2, 0, 2, 3}, .parts = {hull, deck}});
 }
 
 TEST(WholeModel, EveryChunkKindConvertsToItsTextModel) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "support/model_generator.h"
+#include "support/process_runner.h"
 
 namespace {
 
@@ -21,13 +22,7 @@ constexpr std::string_view kUsage =
     "       make_model small COUNT DIR\n";
 
 bool writeBytes(const std::string& path, const Bytes& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "make_model: cannot create %s\n", path.c_str());
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) {
+    if (!grelvin::testing::writeFile(path, bytes)) {
         std::fprintf(stderr, "make_model: cannot write %s\n", path.c_str());
         return false;
     }

@@ -9,36 +9,22 @@
 // Usage: make_sample_model OUT
 // The file is the same on every run: the committed sample is this tool's output.
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
-#include <string_view>
 #include <vector>
 
+#include "support/collision_payloads.h"
+#include "support/discarded_payloads.h"
+#include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
+#include "support/process_runner.h"
 
 namespace {
 
-using grelvin::testing::Bytes;
-using grelvin::testing::chunk;
-
-struct SampleVertex {
-    float x, y, z, u, v;
-};
-
-struct SampleTriangle {
-    std::int16_t a, b, c;
-};
-
-struct SamplePart {
-    std::string_view name;
-    std::int32_t firstIndex;
-    std::int32_t indexCount;
-};
+using namespace grelvin::testing;
 
 // Hull (deck, sides, stern), a flat mast and a two-sided sail.
-constexpr std::array<SampleVertex, 14> kVertices{{
+const std::vector<VertexRecord> kVertices = {
     {0.0F, 1.0F, 4.0F, 0.5F, 0.0F},       // bow
     {-1.5F, 1.0F, 1.0F, 0.0F, 0.375F},    // port fore deck
     {1.5F, 1.0F, 1.0F, 1.0F, 0.375F},     // starboard fore deck
@@ -53,79 +39,40 @@ constexpr std::array<SampleVertex, 14> kVertices{{
     {0.0F, 5.2F, 0.2F, 0.0F, 0.0F},       // sail peak
     {0.0F, 1.6F, 0.2F, 0.0F, 1.0F},       // sail tack
     {0.0F, 1.6F, -2.4F, 0.333333F, 1.0F}  // sail clew
-}};
+};
 
-constexpr std::array<SampleTriangle, 14> kTriangles{{
-    {0, 1, 2},
-    {1, 3, 2},
-    {2, 3, 4},  // deck
-    {0, 5, 1},
-    {1, 5, 6},
-    {1, 6, 3},  // port side
-    {0, 2, 5},
-    {2, 4, 6},
-    {2, 6, 5},  // starboard side
-    {3, 6, 4},  // stern
-    {7, 8, 9},
-    {8, 10, 9},  // mast
-    {11, 12, 13},
-    {11, 13, 12},  // sail, both faces
-}};
-
-constexpr std::array<SamplePart, 3> kParts{{
-    {"hull", 0, 30},
-    {"mast", 30, 6},
-    {"sail", 36, 6},
-}};
-
-Bytes textureGroup(std::string_view name, std::initializer_list<std::string_view> textures) {
-    Bytes payload;
-    payload.wide(name).u16(static_cast<std::uint16_t>(textures.size()));
-    for (const std::string_view texture : textures) {
-        payload.wide(texture);
-    }
-    return payload;
-}
+const std::vector<Triangle> kTriangles = {
+    {0, 1, 2},    {1, 3, 2},    {2, 3, 4},  // deck
+    {0, 5, 1},    {1, 5, 6},    {1, 6, 3},  // port side
+    {0, 2, 5},    {2, 4, 6},    {2, 6, 5},  // starboard side
+    {3, 6, 4},                              // stern
+    {7, 8, 9},    {8, 10, 9},               // mast
+    {11, 12, 13}, {11, 13, 12},             // sail, both faces
+};
 
 Bytes vertexChunkPayload() {
-    Bytes payload;
-    payload.u16(1).u16(static_cast<std::uint16_t>(kVertices.size()));
-    for (const SampleVertex& vertex : kVertices) {
-        payload.f32(vertex.x).f32(vertex.y).f32(vertex.z).zeros(12).f32(vertex.u).f32(vertex.v);
+    // The chunk's own index list repeats the triangles; the converter steps
+    // over it and over the three trailing records.
+    VertexChunkContent content{.unused = 1,
+                               .vertices = kVertices,
+                               .meshIndexCount = static_cast<std::uint16_t>(kTriangles.size() * 3)};
+    for (const Triangle& triangle : kTriangles) {
+        content.indexRecords.push_back({static_cast<std::uint16_t>(triangle[0]),
+                                        static_cast<std::uint16_t>(triangle[1]),
+                                        static_cast<std::uint16_t>(triangle[2])});
     }
-    // The chunk's own index list and the three trailing groups, which the
-    // converter steps over.
-    payload.u16(static_cast<std::uint16_t>(kTriangles.size() * 3));
-    for (const SampleTriangle& triangle : kTriangles) {
-        payload.i16(triangle.a).i16(triangle.b).i16(triangle.c);
-    }
-    payload.zeros(18);
-    return payload;
+    return vertexPayload(content);
 }
 
 Bytes arc0ChunkPayload() {
-    constexpr std::int32_t kFirstArrayCount = 1;   // 64-byte records
-    constexpr std::int32_t kSecondArrayCount = 2;  // 16-byte records
-    constexpr std::int32_t kThirdArrayCount = 3;   // 16-bit values
-    Bytes payload;
-    payload.zeros(40);
-    payload.i32(kFirstArrayCount)
-        .i32(static_cast<std::int32_t>(kTriangles.size() * 3))
-        .i32(0)
-        .i32(static_cast<std::int32_t>(kParts.size()))
-        .i32(kThirdArrayCount)
-        .i32(0)
-        .i32(kSecondArrayCount)
-        .zeros(12);
-    payload.zeros(64 * kFirstArrayCount).zeros(16 * kSecondArrayCount).zeros(2 * kThirdArrayCount);
-    for (const SampleTriangle& triangle : kTriangles) {
-        payload.i16(triangle.a).i16(triangle.b).i16(triangle.c);
-    }
-    for (const SamplePart& part : kParts) {
-        payload.u8(static_cast<std::uint8_t>(part.name.size())).raw(part.name);
-        payload.i32(0).i32(0).i32(0).i32(part.firstIndex).i32(part.indexCount).i32(0);
-    }
-    return payload;
+    return arc0Payload({.unused = Arc0Unused{},
+                        .firstSkipped = 1,
+                        .secondSkipped = 2,
+                        .thirdSkipped = 3,
+                        .corners = cornersOf(kTriangles),
+                        .parts = {{.name = "hull", .firstIndex = 0, .indexCount = 30},
+                                  {.name = "mast", .firstIndex = 30, .indexCount = 6},
+                                  {.name = "sail", .firstIndex = 36, .indexCount = 6}}});
 }
 
 // A box around the hull: eight corners, two triangles per side.
@@ -135,67 +82,28 @@ Bytes coloChunkPayload() {
     constexpr float kTop = 1.25F;
     constexpr float kFore = 4.0F;
     constexpr float kAft = -3.0F;
-    Bytes payload;
-    payload.u32(0).i32(8);
+    ColoContent box;
     for (int corner = 0; corner < 8; ++corner) {
-        payload.f32((corner & 1) != 0 ? kHalfWidth : -kHalfWidth)
-            .f32((corner & 2) != 0 ? kTop : kBottom)
-            .f32((corner & 4) != 0 ? kFore : kAft);
+        box.points.push_back({(corner & 1) != 0 ? kHalfWidth : -kHalfWidth,
+                              (corner & 2) != 0 ? kTop : kBottom,
+                              (corner & 4) != 0 ? kFore : kAft});
     }
-    constexpr std::array<SampleTriangle, 12> kBoxTriangles{{
-        {0, 1, 3},
-        {0, 3, 2},
-        {4, 6, 7},
-        {4, 7, 5},  // aft, fore
-        {0, 2, 6},
-        {0, 6, 4},
-        {1, 5, 7},
-        {1, 7, 3},  // port, starboard
-        {0, 4, 5},
-        {0, 5, 1},
-        {2, 3, 7},
-        {2, 7, 6},  // bottom, top
-    }};
-    payload.i32(static_cast<std::int32_t>(kBoxTriangles.size()));
-    for (const SampleTriangle& triangle : kBoxTriangles) {
-        payload.i16(triangle.a).i16(triangle.b).i16(triangle.c);
-    }
-    return payload;
+    box.faces = {
+        {0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5},  // aft, fore
+        {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3},  // port, starboard
+        {0, 4, 5}, {0, 5, 1}, {2, 3, 7}, {2, 7, 6},  // bottom, top
+    };
+    return coloPayload(box);
 }
 
-// Twelve floats: the images of the three axes, then the translation.
-Bytes hitBox(std::array<float, 12> matrix, std::string_view name) {
-    Bytes entry;
-    for (const float value : matrix) {
-        entry.f32(value);
-    }
-    entry.wide(name);
-    return entry;
-}
-
+// Each hit box: the images of the three axes, then the translation.
 Bytes smhpChunkPayload() {
-    Bytes payload;
-    payload.u16(3);
-    // Places the collision mesh a little lower, as the hull sits in water.
-    payload.append(hitBox({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, -0.25F, 0}, "Collision"));
-    payload.append(hitBox({0.5F, 0, 0, 0, 0.5F, 0, 0, 0, 0.5F, -1.75F, 0.5F, -1}, "cannon_port"));
-    payload.append(
-        hitBox({0.5F, 0, 0, 0, 0.5F, 0, 0, 0, 0.5F, 1.25F, 0.5F, -1}, "cannon_starboard"));
-    return payload;
-}
-
-Bytes words(std::initializer_list<std::uint32_t> values) {
-    Bytes payload;
-    for (const std::uint32_t value : values) {
-        payload.u32(value);
-    }
-    return payload;
-}
-
-Bytes smedChunkPayload() {
-    Bytes payload;
-    payload.i32(1).zeros(2 * 6).zeros(2 * 4);
-    return payload;
+    return smhpPayload({
+        // Places the collision mesh a little lower, as the hull sits in water.
+        {{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, -0.25F, 0}, "Collision"},
+        {{0.5F, 0, 0, 0, 0.5F, 0, 0, 0, 0.5F, -1.75F, 0.5F, -1}, "cannon_port"},
+        {{0.5F, 0, 0, 0, 0.5F, 0, 0, 0, 0.5F, 1.25F, 0.5F, -1}, "cannon_starboard"},
+    });
 }
 
 }  // namespace
@@ -206,28 +114,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<Bytes> chunks = {
-        chunk("EDTR", words({1, 2, 3})),
-        chunk("SKA0", textureGroup("ship", {"hull_planks", "mast_pine", "sail_canvas"})),
-        chunk("SKB0", textureGroup("ship_burnt", {"hull_charred", "sail_torn"})),
+        chunk("EDTR", wordsPayload({1, 2, 3})),
+        chunk("SKA0", skPayload("ship", {"hull_planks", "mast_pine", "sail_canvas"})),
+        chunk("SKB0", skPayload("ship_burnt", {"hull_charred", "sail_torn"})),
         chunk("SMRT", vertexChunkPayload()),
-        chunk("SMED", smedChunkPayload()),
+        chunk("SMED", smedPayload(1)),
         chunk("ARC0", arc0ChunkPayload()),
         chunk("CHER", Bytes().u16(7)),
-        chunk("MCA0", words({0x3F800000, 0})),
+        chunk("MCA0", wordsPayload({0x3F800000, 0})),
         chunk("NOTE", Bytes().raw("stepped over")),
         chunk("COLO", coloChunkPayload()),
         chunk("SMHP", smhpChunkPayload()),
     };
-    const Bytes file = grelvin::testing::modelFile("ship", "sample model", "grelvin", chunks);
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    const bool written =
-        std::fwrite(file.data.data(), 1, file.data.size(), out) == file.data.size();
-    if (std::fclose(out) != 0 || !written) {
-        std::perror(argv[1]);
+    const Bytes file = modelFile("ship", "sample model", "grelvin", chunks);
+    if (!writeFile(argv[1], file)) {
+        std::fprintf(stderr, "make_sample_model: cannot write %s\n", argv[1]);
         return 1;
     }
     return 0;

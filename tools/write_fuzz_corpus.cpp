@@ -9,15 +9,16 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "support/collision_payloads.h"
+#include "support/discarded_payloads.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
+#include "support/process_runner.h"
 
 namespace {
 
@@ -28,13 +29,6 @@ struct Seed {
     std::string name;
     Bytes bytes;
 };
-
-Bytes cut(const Bytes& bytes, std::size_t size) {
-    Bytes shorter;
-    shorter.data.assign(bytes.data.begin(), bytes.data.begin() + static_cast<std::ptrdiff_t>(
-                                                                     std::min(size, bytes.size())));
-    return shorter;
-}
 
 Bytes smallMesh() {
     return arc0Payload({{0, 1, 2}, {2, 1, 3}, {3, -1, 0}},
@@ -69,10 +63,10 @@ Bytes fullModel() {
     return modelFile(
         "ship", "v2", "me",
         {chunk("SKA0", skPayload("wall", {"brick", "roof.tga"})),
-         chunk("SKC0", skPayload("alt", {"red"})), chunk("EDTR", Bytes().u32(1).u32(2)),
+         chunk("SKC0", skPayload("alt", {"red"})), chunk("EDTR", wordsPayload({1, 2})),
          chunk("SMRT", smallVertices()), chunk("ARC0", smallMesh()), chunk("COLO", collision()),
-         chunk("CHER", Bytes().u16(7)), chunk("SMED", Bytes().i32(0).zeros(10)),
-         chunk("MCQ0", Bytes().u32(0)), chunk("SMHP", hitBoxes())});
+         chunk("CHER", Bytes().u16(7)), chunk("SMED", smedPayload(0)),
+         chunk("MCQ0", wordsPayload({0})), chunk("SMHP", hitBoxes())});
 }
 
 std::vector<Seed> convertSeeds() {
@@ -97,40 +91,35 @@ std::vector<Seed> convertSeeds() {
                    chunk("SKZ0", skPayload("zz", {"last"}))}));
     add("colo", modelFile("m", "", "", {chunk("COLO", collision())}));
     add("smhp", modelFile("m", "", "", {chunk("SMHP", hitBoxes())}));
-    add("discarded",
-        modelFile("m", "", "",
-                  {chunk("EDTR", Bytes().zeros(6)), chunk("CHER", Bytes()),
-                   chunk("SMED", Bytes().i32(2).zeros(30)), chunk("MCA0", Bytes().zeros(3)),
-                   chunk("MCZ0", Bytes().zeros(8)), chunk("SM00", Bytes().zeros(4))}));
+    add("discarded", modelFile("m", "", "",
+                               {chunk("EDTR", Bytes().zeros(6)), chunk("CHER", Bytes()),
+                                chunk("SMED", smedPayload(2)), chunk("MCA0", Bytes().zeros(3)),
+                                chunk("MCZ0", Bytes().zeros(8)), chunk("SM00", Bytes().zeros(4))}));
 
     // Odd counts.
-    Arc0Counts manyParts;
-    manyParts.triangleIndexCount = 7;
-    manyParts.partCount = 70;
-    Bytes arc0Odd = arc0Head(manyParts);
-    arc0Odd.append(triangleRecords({{0, 1, 2}, {1, 2, 3}}));
+    Arc0Content manyParts{
+        .corners = cornersOf({{0, 1, 2}, {1, 2, 3}}), .triangleIndexCount = 7, .partCount = 70};
     for (int p = 0; p < 3; ++p) {
-        arc0Odd.append(partRecord({.name = std::string(static_cast<std::size_t>(70 * p), 'n'),
+        manyParts.parts.push_back({.name = std::string(static_cast<std::size_t>(70 * p), 'n'),
                                    .firstIndex = -2 + 3 * p,
-                                   .indexCount = 400000}));
+                                   .indexCount = 400000});
     }
-    arc0Odd.append(
-        partRecord({.name = "neg", .firstIndex = 0, .indexCount = 3, .nameLength = 200}));
-    add("arc0_odd_counts", modelFile("m", "", "", {chunk("ARC0", arc0Odd)}));
+    manyParts.parts.push_back({.name = "neg", .firstIndex = 0, .indexCount = 3, .nameLength = 200});
+    add("arc0_odd_counts", modelFile("m", "", "", {chunk("ARC0", arc0Payload(manyParts))}));
 
-    Arc0Counts skipped;
-    skipped.firstSkipped = 1;
-    skipped.secondSkipped = 2;
-    skipped.thirdSkipped = 3;
-    skipped.triangleIndexCount = -3;
-    skipped.partCount = -1;
-    add("arc0_skipped_arrays",
-        modelFile("m", "", "", {chunk("ARC0", arc0Head(skipped).zeros(64 + 32 + 6))}));
+    add("arc0_skipped_arrays", modelFile("m", "", "",
+                                         {chunk("ARC0", arc0Payload({.firstSkipped = 1,
+                                                                     .secondSkipped = 2,
+                                                                     .thirdSkipped = 3,
+                                                                     .triangleIndexCount = -3,
+                                                                     .partCount = -1}))}));
 
     add("vertices_k_max",
         modelFile("m", "", "",
                   {chunkWithSize("SM01", 40,
-                                 Bytes().u16(0).u16(1).append(vertexRecord({})).u16(65535))}));
+                                 truncated(vertexPayload({.vertices = {VertexRecord{}},
+                                                          .meshIndexCount = 65535}),
+                                           38))}));
     add("two_vertex_chunks", modelFile("m", "", "",
                                        {chunk("SM03", smallVertices()),
                                         chunk("SMRT", vertexPayload({{5, 5, 5, 0.5F, 0.5F}}, 30)),
@@ -179,10 +168,10 @@ std::vector<Seed> convertSeeds() {
     const Bytes full = fullModel();
     for (std::size_t size : {7U, 15U, 17U, 25U, 40U, 60U, 90U, 130U, 200U, 300U, 420U, 560U}) {
         if (size < full.size()) {
-            add("full_model_cut_" + std::to_string(size), cut(full, size));
+            add("full_model_cut_" + std::to_string(size), truncated(full, size));
         }
     }
-    add("full_model_cut_last_byte", cut(full, full.size() - 1));
+    add("full_model_cut_last_byte", truncated(full, full.size() - 1));
     return seeds;
 }
 
@@ -244,10 +233,7 @@ std::vector<Seed> floatSeeds() {
 bool writeSeeds(const fs::path& directory, const std::vector<Seed>& seeds) {
     fs::create_directories(directory);
     for (const Seed& seed : seeds) {
-        std::ofstream file(directory / seed.name, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(seed.bytes.data.data()),
-                   static_cast<std::streamsize>(seed.bytes.size()));
-        if (!file) {
+        if (!writeFile(directory / seed.name, seed.bytes)) {
             std::cerr << "cannot write " << (directory / seed.name).string() << "\n";
             return false;
         }

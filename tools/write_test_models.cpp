@@ -12,18 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include "support/collision_payloads.h"
+#include "support/discarded_payloads.h"
+#include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
 #include "support/process_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using grelvin::testing::Bytes;
-using grelvin::testing::chunk;
-using grelvin::testing::chunkWithSize;
-using grelvin::testing::fileHeader;
-using grelvin::testing::headerStrings;
-using grelvin::testing::modelFile;
+using namespace grelvin::testing;
 
 // A deterministic generator, so that the corpus is the same on every run.
 struct Sequence {
@@ -44,98 +42,72 @@ struct Vertex {
     float x, y, z, u, v;
 };
 
+// The vertex chunks of this corpus: the unused value 7, the spare bytes the
+// words 0xDEADBEEF, 1 and 2, and every index record (0, 1, 2).
 Bytes vertexChunkPayload(const std::vector<Vertex>& vertices, std::uint16_t meshIndexCount) {
-    Bytes payload;
-    payload.u16(7).u16(static_cast<std::uint16_t>(vertices.size()));
+    VertexChunkContent content{.unused = 7, .meshIndexCount = meshIndexCount};
     for (const Vertex& vertex : vertices) {
-        payload.f32(vertex.x).f32(vertex.y).f32(vertex.z).u32(0xDEADBEEF).u32(1).u32(2);
-        payload.f32(vertex.u).f32(vertex.v);
+        content.vertices.push_back({.x = vertex.x,
+                                    .y = vertex.y,
+                                    .z = vertex.z,
+                                    .u = vertex.u,
+                                    .v = vertex.v,
+                                    .spare = spareWords(0xDEADBEEF, 1, 2)});
     }
-    payload.u16(meshIndexCount);
-    for (int i = 0; i < meshIndexCount / 3; ++i) {
-        payload.i16(0).i16(1).i16(2);
-    }
-    return payload.zeros(18);
+    content.indexRecords.assign(meshIndexCount / 3U, {0, 1, 2});
+    return vertexPayload(content);
 }
 
-struct PartRecord {
+// The ARC0 chunks of this corpus: the leading words 0x11111111 times their
+// place, all three skipped arrays present, and every part's unused words 10,
+// 20, 30 and trailing word -1.
+struct PartSpan {
     std::string name;
     std::int32_t firstIndex;
     std::int32_t indexCount;
 };
 
-// An ARC0 payload with the three skipped arrays present.
-Bytes arc0Payload(const std::vector<std::int16_t>& corners, const std::vector<PartRecord>& parts,
-                  std::int32_t cornerCount) {
-    Bytes payload;
-    for (int i = 0; i < 10; ++i) {
-        payload.u32(0x11111111U * static_cast<std::uint32_t>(i));
+Bytes arc0Payload(const std::vector<std::int16_t>& corners, const std::vector<PartSpan>& parts) {
+    Arc0Content content{
+        .firstSkipped = 1, .secondSkipped = 2, .thirdSkipped = 3, .corners = corners};
+    for (std::uint32_t i = 0; i < content.unused.leading.size(); ++i) {
+        content.unused.leading[i] = 0x11111111U * i;
     }
-    payload.i32(1).i32(cornerCount).u32(0).i32(static_cast<std::int32_t>(parts.size()));
-    payload.i32(3).u32(0).i32(2).zeros(12);
-    payload.zeros(64).zeros(2 * 16).zeros(3 * 2);
-    for (const std::int16_t corner : corners) {
-        payload.i16(corner);
+    content.unused.head = 0;
+    for (const PartSpan& part : parts) {
+        content.parts.push_back({.name = part.name,
+                                 .firstIndex = part.firstIndex,
+                                 .indexCount = part.indexCount,
+                                 .unused = {10, 20, 30},
+                                 .trailing = -1});
     }
-    for (const PartRecord& part : parts) {
-        payload.u8(static_cast<std::uint8_t>(part.name.size())).raw(part.name);
-        payload.i32(10).i32(20).i32(30).i32(part.firstIndex).i32(part.indexCount).i32(-1);
-    }
-    return payload;
+    return grelvin::testing::arc0Payload(content);
 }
 
-Bytes textureGroupPayload(const std::string& name, const std::vector<std::string>& textures) {
-    Bytes payload;
-    payload.wide(name).u16(static_cast<std::uint16_t>(textures.size()));
-    for (const std::string& texture : textures) {
-        payload.wide(texture);
+std::vector<PointRecord> pointsOf(const std::vector<Vertex>& vertices) {
+    std::vector<PointRecord> points;
+    for (const Vertex& vertex : vertices) {
+        points.push_back({vertex.x, vertex.y, vertex.z});
     }
-    return payload;
+    return points;
 }
 
+// The COLO chunks of this corpus: the leading word 0xCAFEF00D; the corners
+// three to a face.
 Bytes collisionPayload(const std::vector<Vertex>& points,
                        const std::vector<std::int16_t>& corners) {
-    Bytes payload;
-    payload.u32(0xCAFEF00D).i32(static_cast<std::int32_t>(points.size()));
-    for (const Vertex& point : points) {
-        payload.f32(point.x).f32(point.y).f32(point.z);
+    ColoContent content{.points = pointsOf(points), .leading = 0xCAFEF00D};
+    for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
+        content.faces.push_back({corners[i], corners[i + 1], corners[i + 2]});
     }
-    payload.i32(static_cast<std::int32_t>(corners.size() / 3));
-    for (const std::int16_t corner : corners) {
-        payload.i16(corner);
-    }
-    return payload;
-}
-
-struct HitBoxEntry {
-    std::vector<float> matrix;  // twelve values
-    std::string name;
-};
-
-Bytes hitBoxPayload(const std::vector<HitBoxEntry>& boxes) {
-    Bytes payload;
-    payload.u16(static_cast<std::uint16_t>(boxes.size()));
-    for (const HitBoxEntry& box : boxes) {
-        for (const float value : box.matrix) {
-            payload.f32(value);
-        }
-        payload.wide(box.name);
-    }
-    return payload;
+    return coloPayload(content);
 }
 
 // The chunks that are read and discarded, and an id without a handler.
 std::vector<Bytes> discardedChunks() {
-    Bytes words;
-    words.u32(1).u32(2).u32(3);
-    Bytes smed;
-    smed.i32(1).zeros(2 * 6).zeros(2 * 4);
-    return {chunk("EDTR", words), chunk("CHER", Bytes().u16(5)), chunk("SMED", smed),
+    const Bytes words = wordsPayload({1, 2, 3});
+    return {chunk("EDTR", words), chunk("CHER", Bytes().u16(5)), chunk("SMED", smedPayload(1)),
             chunk("MCA0", words), chunk("MCZ0", Bytes().u16(1)), chunk("XYZW", words)};
-}
-
-std::vector<float> placement(float x, float y, float z) {
-    return {1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z};
 }
 
 std::vector<Bytes> boxChunks() {
@@ -146,16 +118,15 @@ std::vector<Bytes> boxChunks() {
                                                  0, 1, 5, 0, 5, 4, 2, 3, 7, 2, 7, 6,
                                                  1, 2, 6, 1, 6, 5, 0, 3, 7, 0, 7, 4};
     std::vector<Bytes> chunks = discardedChunks();
-    chunks.push_back(chunk("SKA0", textureGroupPayload("hull", {"steel", "glass", "decal_01"})));
-    chunks.push_back(chunk("SKC0", textureGroupPayload("night", {"steel_dark"})));
+    chunks.push_back(chunk("SKA0", skPayload("hull", {"steel", "glass", "decal_01"})));
+    chunks.push_back(chunk("SKC0", skPayload("night", {"steel_dark"})));
     chunks.push_back(chunk("SMRT", vertexChunkPayload(corners, 36)));
-    chunks.push_back(chunk("ARC0", arc0Payload(triangles, {{"body", 0, 24}, {"lid", 24, 12}},
-                                               static_cast<std::int32_t>(triangles.size()))));
+    chunks.push_back(chunk("ARC0", arc0Payload(triangles, {{"body", 0, 24}, {"lid", 24, 12}})));
     chunks.push_back(chunk("COLO", collisionPayload(corners, triangles)));
     chunks.push_back(chunk(
-        "SMHP", hitBoxPayload({{{0.5F, 0, 0, 0, 2, 0, 0, 0, 1.25F, 10, -20, 0.125F}, "COLLISION"},
-                               {placement(3, 4, 5), "door"},
-                               {{0, 1, 0, -1, 0, 0, 0, 0, 1, 0.1F, 0.2F, 0.3F}, "hatch"}})));
+        "SMHP", smhpPayload({{{0.5F, 0, 0, 0, 2, 0, 0, 0, 1.25F, 10, -20, 0.125F}, "COLLISION"},
+                             {translationMatrix(3, 4, 5), "door"},
+                             {{0, 1, 0, -1, 0, 0, 0, 0, 1, 0.1F, 0.2F, 0.3F}, "hatch"}})));
     return chunks;
 }
 
@@ -171,16 +142,14 @@ Bytes floatFormsModel() {
                                   0x7F7FFFFF, 0xFF7FFFFF, 0x7F800000, 0xFF800000, 0x7FC00000,
                                   0xFFC00001, 0x3DCCCCCD, 0x49742400, 0x49742410, 0x38D1B717,
                                   0x38D1B718, 0x3F7FFFFF, 0x3F800001, 0x4B000001, 0xBEAAAAAB};
-    Bytes vertices;
     const std::size_t count = std::size(bits);
-    vertices.u16(0).u16(static_cast<std::uint16_t>(count));
+    VertexChunkContent vertices{.meshIndexCount = 9};
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t a = bits[i];
-        const std::uint32_t b = bits[(i + 7) % count];
-        const std::uint32_t c = bits[(i + 13) % count];
-        vertices.f32Bits(a).f32Bits(b).f32Bits(c).zeros(12).f32Bits(c).f32Bits(a);
+        const float a = std::bit_cast<float>(bits[i]);
+        const float b = std::bit_cast<float>(bits[(i + 7) % count]);
+        const float c = std::bit_cast<float>(bits[(i + 13) % count]);
+        vertices.vertices.push_back({.x = a, .y = b, .z = c, .u = c, .v = a});
     }
-    vertices.u16(9).zeros(3 * 6).zeros(18);
     std::vector<Vertex> points;
     for (std::size_t i = 0; i + 2 < count; i += 3) {
         points.push_back({std::bit_cast<float>(bits[i]), std::bit_cast<float>(bits[i + 1]),
@@ -188,13 +157,13 @@ Bytes floatFormsModel() {
     }
     Bytes file =
         modelFile("floats", "every form", "corpus",
-                  {chunk("SM02", vertices),
-                   chunk("ARC0", arc0Payload({0, 1, 2, 3, 4, 5, 6, 7, 8}, {{"all", 0, 9}}, 9)),
+                  {chunk("SM02", vertexPayload(vertices)),
+                   chunk("ARC0", arc0Payload({0, 1, 2, 3, 4, 5, 6, 7, 8}, {{"all", 0, 9}})),
                    chunk("COLO", collisionPayload(points, {0, 1, 2, 2, 3, 4})),
-                   chunk("SMHP", hitBoxPayload({{{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, "Collision"},
-                                                {{1e30F, -1e-30F, 3.4e38F, 0, 1, 0, 1.17549435e-38F,
-                                                  0, 1, 123456.789F, -0.000123F, 7e-45F},
-                                                 "far"}}))});
+                   chunk("SMHP", smhpPayload({{{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, "Collision"},
+                                              {{1e30F, -1e-30F, 3.4e38F, 0, 1, 0, 1.17549435e-38F,
+                                                0, 1, 123456.789F, -0.000123F, 7e-45F},
+                                               "far"}}))});
     return file;
 }
 
@@ -217,21 +186,21 @@ Bytes overlappingModel() {
     chunks.push_back(chunk("SM05", vertexChunkPayload(few, 7)));
     chunks.push_back(
         chunk("ARC0", arc0Payload({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 2, 4, 6, 8, 10},
-                                  {{"a", 0, 9}, {"b", 9, 9}, {"c", 3, 30}}, 18)));
+                                  {{"a", 0, 9}, {"b", 9, 9}, {"c", 3, 30}})));
     // Seven corners: two triangles, the seventh corner read as the part head.
     chunks.push_back(
-        chunk("ARC0", arc0Payload({2, 1, 0, -1, 30000, 4, 9}, {{longName, 0, 6}, {"", -3, 2}}, 7)));
-    chunks.push_back(chunk("SKB0", textureGroupPayload("old", {"x", "y", "z"})));
-    chunks.push_back(chunk("SKB0", textureGroupPayload("new", {"only"})));
-    chunks.push_back(chunk("SKA0", textureGroupPayload("a", {"line\nbreak", "tab\there"})));
-    chunks.push_back(chunk("SKZ0", textureGroupPayload("last", {})));
+        chunk("ARC0", arc0Payload({2, 1, 0, -1, 30000, 4, 9}, {{longName, 0, 6}, {"", -3, 2}})));
+    chunks.push_back(chunk("SKB0", skPayload("old", {"x", "y", "z"})));
+    chunks.push_back(chunk("SKB0", skPayload("new", {"only"})));
+    chunks.push_back(chunk("SKA0", skPayload("a", {"line\nbreak", "tab\there"})));
+    chunks.push_back(chunk("SKZ0", skPayload("last", {})));
     chunks.push_back(chunk("COLO", collisionPayload(many, {0, 1, 2, 3, 4, 5, 6, 7, 8})));
     chunks.push_back(chunk("COLO", collisionPayload(few, {0, 1, 2, -1, 4, 3})));
-    chunks.push_back(chunk("SMHP", hitBoxPayload({{placement(1, 2, 3), "Collision"},
-                                                  {placement(4, 5, 6), "a"},
-                                                  {placement(7, 8, 9), "b"}})));
-    chunks.push_back(chunk("SMHP", hitBoxPayload({{placement(-1, -2, -3), "collisioN"},
-                                                  {placement(0.5F, 0.25F, 0.125F), "c"}})));
+    chunks.push_back(chunk("SMHP", smhpPayload({{translationMatrix(1, 2, 3), "Collision"},
+                                                {translationMatrix(4, 5, 6), "a"},
+                                                {translationMatrix(7, 8, 9), "b"}})));
+    chunks.push_back(chunk("SMHP", smhpPayload({{translationMatrix(-1, -2, -3), "collisioN"},
+                                                {translationMatrix(0.5F, 0.25F, 0.125F), "c"}})));
     // A chunk whose size says less than its payload holds, and a gap.
     chunks.push_back(chunkWithSize("EDTR", 6, Bytes().u32(1).u32(2)));
     chunks.push_back(Bytes().u16(0));
@@ -252,7 +221,7 @@ Bytes largeModel() {
     for (int i = 0; i < 9000 * 3; ++i) {
         corners.push_back(static_cast<std::int16_t>(random.below(6000)));
     }
-    std::vector<PartRecord> parts;
+    std::vector<PartSpan> parts;
     for (int p = 0; p < 30; ++p) {
         parts.push_back({"part" + std::to_string(p), p * 900, 900});
     }
@@ -263,12 +232,10 @@ Bytes largeModel() {
         for (std::uint32_t t = 0; t < textureCount; ++t) {
             textures.push_back(std::string(1, letter) + "_tex" + std::to_string(t));
         }
-        chunks.push_back(
-            chunk(std::string("SK") + letter + "0", textureGroupPayload("group", textures)));
+        chunks.push_back(chunk(std::string("SK") + letter + "0", skPayload("group", textures)));
     }
     chunks.push_back(chunk("SM01", vertexChunkPayload(vertices, 60000)));
-    chunks.push_back(
-        chunk("ARC0", arc0Payload(corners, parts, static_cast<std::int32_t>(corners.size()))));
+    chunks.push_back(chunk("ARC0", arc0Payload(corners, parts)));
     std::vector<Vertex> points(vertices.begin(), vertices.begin() + 1500);
     std::vector<std::int16_t> collisionCorners;
     for (int i = 0; i < 2000 * 3; ++i) {
@@ -277,13 +244,13 @@ Bytes largeModel() {
     chunks.push_back(chunk("COLO", collisionPayload(points, collisionCorners)));
     std::vector<HitBoxEntry> boxes;
     for (int b = 0; b < 32; ++b) {
-        std::vector<float> matrix;
-        for (int m = 0; m < 12; ++m) {
-            matrix.push_back(random.within(m < 9 ? 1.0F : 500.0F));
+        HitBoxMatrix matrix;
+        for (std::size_t m = 0; m < matrix.size(); ++m) {
+            matrix[m] = random.within(m < 9 ? 1.0F : 500.0F);
         }
         boxes.push_back({matrix, b == 0 ? "Collision" : "box" + std::to_string(b)});
     }
-    chunks.push_back(chunk("SMHP", hitBoxPayload(boxes)));
+    chunks.push_back(chunk("SMHP", smhpPayload(boxes)));
     chunks.push_back(discardedChunks()[2]);
     return modelFile("large", "generated", "corpus", chunks);
 }
@@ -293,9 +260,7 @@ std::vector<std::pair<std::string, Bytes>> damagedModels(const Bytes& whole) {
     std::vector<std::pair<std::string, Bytes>> files;
     for (const std::size_t cut : {std::size_t{16}, std::size_t{23}, whole.size() / 3,
                                   whole.size() / 2 + 1, whole.size() - 5}) {
-        Bytes part;
-        part.data.assign(whole.data.begin(), whole.data.begin() + static_cast<std::ptrdiff_t>(cut));
-        files.emplace_back("cut_" + std::to_string(cut), part);
+        files.emplace_back("cut_" + std::to_string(cut), truncated(whole, cut));
     }
     // A chunk area that starts inside the strings, and one after a gap that
     // is never read.
@@ -340,7 +305,10 @@ int main(int argc, char** argv) {
         models.push_back(std::move(damaged));
     }
     for (const auto& [name, bytes] : models) {
-        grelvin::testing::writeFile(directory / (name + ".bin"), bytes);
+        if (!writeFile(directory / (name + ".bin"), bytes)) {
+            std::fprintf(stderr, "cannot write %s.bin in %s\n", name.c_str(), argv[1]);
+            return 1;
+        }
     }
     std::printf("%zu models written to %s\n", models.size(), argv[1]);
     return 0;

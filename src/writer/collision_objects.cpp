@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "model/until_zero.h"
 #include "writer/collision_material.h"
 #include "writer/line_buffer.h"
 #include "writer/number_forms.h"
@@ -14,11 +15,6 @@
 namespace grelvin {
 
 namespace {
-
-// Names are written up to their first zero byte.
-std::string_view untilZero(std::string_view text) {
-    return text.substr(0, text.find('\0'));
-}
 
 // Exactly the nine letters of "Collision", each in either case. Only the
 // letters A to Z fold; every other byte must match as it is.
@@ -44,12 +40,6 @@ bool hasCollisionFrame(const ModelStore& store) {
     return store.hitBoxCount > 0 && isCollisionName(untilZero(store.hitBoxes.at(0).name));
 }
 
-void writeObjectHeader(TextOutput& output, std::string_view name) {
-    writeText(output, "BEGIN \"");
-    writeText(output, untilZero(name));
-    writeText(output, "\"\n\n");
-}
-
 // x,y,z; with each value in the general float form.
 void writePointLine(TextOutput& output, double x, double y, double z) {
     LineBuffer line(output);
@@ -71,7 +61,7 @@ void writeFaceLine(TextOutput& output, std::int32_t face, std::uint32_t material
     line.put("4,N,");
     line.putDecimal(face);
     line.put(",ff");
-    line.length += formatHexZero2(material, line.text + line.length);
+    line.putHexZero2(material);
     line.put(",(");
     line.putDecimal(corners[0]);
     line.put(',');

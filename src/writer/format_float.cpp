@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "writer/digit_pairs.h"
+
 namespace grelvin {
 namespace {
 
@@ -143,13 +145,8 @@ static_assert(kPow10[static_cast<std::size_t>(0 - kMinQ)].hi == u64{1} << 63);
 static_assert(kPow10[static_cast<std::size_t>(1 - kMinQ)].hi == u64{10} << 60);
 static_assert(kPow10[static_cast<std::size_t>(-1 - kMinQ)].hi == 0xCCCCCCCCCCCCCCCC);
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 void writePair(char* out, u64 value) {
-    std::memcpy(out, kDigitPairs + 2 * value, 2);
+    std::memcpy(out, detail::kDigitPairs + 2 * value, 2);
 }
 
 // The six digits of d (100000 <= d <= 999999) with decimal exponent x. The

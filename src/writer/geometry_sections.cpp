@@ -6,7 +6,6 @@
 // count up one at a time, are kept as text and counted up there.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "writer/line_buffer.h"
 #include "writer/number_forms.h"
@@ -78,8 +77,7 @@ void writeParts(TextOutput& output, const ModelStore& store) {
             line.put("4,N,");
             line.putCounter(faceNumber);
             line.put(',');
-            std::memcpy(line.text + line.length, material, sizeof material);
-            line.length += materialLength;
+            line.putField(material, materialLength);
             line.put(",(");
             line.putDecimal(face.indices[0]);
             line.put(',');

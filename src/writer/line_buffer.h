@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "writer/format_float.h"
 #include "writer/number_forms.h"
 #include "writer/text_output.h"
 
@@ -45,7 +47,11 @@ struct DecimalCounter {
     }
 };
 
-// One line at a time, assembled in place in the output buffer.
+// One line at a time, assembled in place in the output buffer. Every put
+// first claims the bytes it may touch, its scratch bytes included, with
+// `room`, and then counts what it wrote with `advance`; a line that would
+// outgrow kLineCapacity stops at an assertion in debug and sanitizer builds
+// (the sanitizer builds keep assertions on).
 struct LineBuffer {
     TextOutput& output;
     char* text = nullptr;
@@ -57,24 +63,51 @@ struct LineBuffer {
         text = reserveRaw(output, kLineCapacity);
         length = 0;
     }
-    void put(char c) { text[length++] = c; }
+
+    // Where the next `bytes` bytes go; they must lie within the line's room.
+    char* room([[maybe_unused]] std::size_t bytes) const {
+        assert(bytes <= kLineCapacity - length);
+        return text + length;
+    }
+    // Counts `bytes` more bytes written at the end of the line.
+    void advance(std::size_t bytes) {
+        assert(bytes <= kLineCapacity - length);
+        length += bytes;
+    }
+
+    void put(char c) {
+        *room(1) = c;
+        advance(1);
+    }
     template <std::size_t N>
     void put(const char (&literal)[N]) {
+        char* out = room(N - 1);
         for (std::size_t i = 0; i + 1 < N; ++i) {
-            text[length++] = literal[i];
+            out[i] = literal[i];
         }
+        advance(N - 1);
     }
-    void putDecimal(std::int32_t value) { length += formatDecimal(value, text + length); }
+    void putDecimal(std::int32_t value) { advance(formatDecimal(value, room(kDecimalRoom))); }
+    void putHexZero2(std::uint32_t value) { advance(formatHexZero2(value, room(kHexRoom))); }
+    // A fixed-size copy of 8 bytes, of which the first `size` count.
+    void putField(const char (&field)[8], std::size_t size) {
+        std::memcpy(room(sizeof field), field, sizeof field);
+        advance(size);
+    }
     // A fixed-size copy of 16 bytes, of which the counter's digits count.
     void putCounter(const DecimalCounter& counter) {
-        std::memcpy(text + length, counter.digits + counter.first, DecimalCounter::kEnd);
-        length += DecimalCounter::kEnd - counter.first;
+        std::memcpy(room(DecimalCounter::kEnd), counter.digits + counter.first,
+                    DecimalCounter::kEnd);
+        advance(DecimalCounter::kEnd - counter.first);
     }
-    void putFloat(double value) { length += formatFloat(value, text + length); }
+    void putFloat(double value) { advance(formatFloat(value, room(kFloatTextCapacity))); }
     void endLine() {
         put("\r\n");
         commitRaw(output, length);
     }
+
+    static constexpr std::size_t kDecimalRoom = 11;  // "-2147483648"
+    static constexpr std::size_t kHexRoom = 8;       // "ffffffff"
 };
 
 }  // namespace grelvin

@@ -6,26 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "model/until_zero.h"
 #include "writer/collision_material.h"
-#include "writer/number_forms.h"
+#include "writer/number_output.h"
 #include "writer/section_writers.h"
 
 namespace grelvin {
 
 namespace {
-
-// Names are written up to their first zero byte.
-std::string_view untilZero(std::string_view text) {
-    return text.substr(0, text.find('\0'));
-}
-
-// The texture nodes of a group that the writer walks: the list holds exactly
-// textureCount of them.
-std::size_t walkedTextures(const TextureGroup& group) {
-    const std::size_t count =
-        group.textureCount <= 0 ? 0 : static_cast<std::size_t>(group.textureCount);
-    return std::min(count, group.textures.size());
-}
 
 // ,PHONG,TMAP "<texture>.bmp",100,TRANSP 0;
 void writeTextureTail(TextOutput& output, const TextureName& texture) {
@@ -68,8 +56,7 @@ void writeCommentedTexture(TextOutput& output, std::int32_t groupNumber, const T
 void writeMaterialsSection(TextOutput& output, const ModelStore& store) {
     writeText(output, "MATERIALS{\n");
     const TextureGroup& groupA = store.textureGroups[0];
-    const std::size_t textures = walkedTextures(groupA);
-    for (std::size_t i = 0; i < textures; ++i) {
+    for (std::size_t i = 0; i < groupA.textures.size(); ++i) {
         writeTexturedMaterial(output, static_cast<std::int32_t>(i + 1), groupA, groupA.textures[i]);
     }
     if (store.collisionPointCount != 0) {
@@ -85,8 +72,7 @@ void writeMaterialsSection(TextOutput& output, const ModelStore& store) {
             : std::min(static_cast<std::size_t>(store.groupLimit), store.textureGroups.size());
     for (std::size_t g = 1; g < groupEnd; ++g) {
         const TextureGroup& group = store.textureGroups[g];
-        const std::size_t count = walkedTextures(group);
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < group.textures.size(); ++i) {
             writeCommentedTexture(output, static_cast<std::int32_t>(g + 1), group,
                                   group.textures[i]);
         }

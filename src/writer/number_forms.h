@@ -5,20 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "writer/format_float.h"
-#include "writer/text_output.h"
+#include "writer/digit_pairs.h"
 
 namespace grelvin {
 
 // The integer conversions of the text model format, written without any
-// locale or printf machinery.
+// locale or printf machinery. Each writes into a caller's buffer and returns
+// the length; writer/number_output.h puts them on a TextOutput.
 
 namespace detail {
-
-inline constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // Number of decimal digits of value, 1 for 0: from the bit length, which
 // leaves two candidates, and one comparison.
@@ -69,26 +64,5 @@ std::size_t formatHexSpaced4(std::uint32_t value, char* out);
 
 // Lowercase hexadecimal, at least two digits, zero-filled ("%02lx").
 std::size_t formatHexZero2(std::uint32_t value, char* out);
-
-inline void writeDecimal(TextOutput& output, std::int32_t value) {
-    char text[12];
-    writeRaw(output, text, formatDecimal(value, text));
-}
-
-inline void writeHexSpaced4(TextOutput& output, std::uint32_t value) {
-    char text[8];
-    writeRaw(output, text, formatHexSpaced4(value, text));
-}
-
-inline void writeHexZero2(TextOutput& output, std::uint32_t value) {
-    char text[8];
-    writeRaw(output, text, formatHexZero2(value, text));
-}
-
-// A 64-bit float in the general float form ("%g").
-inline void writeFloat(TextOutput& output, double value) {
-    char text[kFloatTextCapacity];
-    writeRaw(output, text, formatFloat(value, text));
-}
 
 }  // namespace grelvin

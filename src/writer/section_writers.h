@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "model/model_store.h"
 #include "writer/text_output.h"
 
@@ -7,6 +9,10 @@ namespace grelvin {
 
 // One writer per piece of the text model file, called by writeTextModel in
 // the order of the file.
+
+// BEGIN "<name>" and an empty line: the start of every object, the name up to
+// its first zero byte.
+void writeObjectHeader(TextOutput& output, std::string_view name);
 
 // MATERIALS of the main object, then the commented texture groups B onward.
 void writeMaterialsSection(TextOutput& output, const ModelStore& store);

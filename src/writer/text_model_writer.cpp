@@ -1,21 +1,17 @@
 #include "writer/text_model_writer.h"
 
+#include "model/until_zero.h"
 #include "writer/section_writers.h"
 
 namespace grelvin {
-
-namespace {
-
-// Strings of the store end at their first zero byte, like the input path.
-std::string_view untilZero(std::string_view text) {
-    return text.substr(0, text.find('\0'));
-}
 
 void writeObjectHeader(TextOutput& output, std::string_view name) {
     writeText(output, "BEGIN \"");
     writeText(output, untilZero(name));
     writeText(output, "\"\n\n");
 }
+
+namespace {
 
 void writeCommentLine(TextOutput& output, std::string_view label, std::string_view value) {
     writeText(output, label);

@@ -9,8 +9,6 @@
 // -ffp-contract=off, set for every target).
 #if defined(__clang__)
 #pragma STDC FP_CONTRACT OFF
-#elif defined(_MSC_VER)
-#pragma fp_contract(off)
 #endif
 
 namespace grelvin {

@@ -30,10 +30,10 @@ using CollisionTriangle = std::array<std::int16_t, 3>;
 // the face count and the faces. Each count is its list's length unless
 // overridden; an override may promise more or fewer records than follow.
 struct ColoContent {
-    std::vector<PointRecord> points;
-    std::vector<CollisionTriangle> faces;
-    std::optional<std::int32_t> pointCount;
-    std::optional<std::int32_t> faceCount;
+    std::vector<PointRecord> points{};
+    std::vector<CollisionTriangle> faces{};
+    std::optional<std::int32_t> pointCount{};
+    std::optional<std::int32_t> faceCount{};
     std::uint32_t leading = 0;
 };
 Bytes coloPayload(const ColoContent& content);
@@ -42,7 +42,7 @@ Bytes coloPayload(const ColoContent& content);
 using HitBoxMatrix = std::array<float, 12>;
 struct HitBoxEntry {
     HitBoxMatrix matrix{};
-    std::string name;
+    std::string name{};
 };
 
 // The matrix with the axes (1,0,0), (0,1,0), (0,0,1) times `scale` and the

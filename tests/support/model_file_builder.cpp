@@ -60,6 +60,14 @@ Bytes& Bytes::append(const Bytes& other) {
     return *this;
 }
 
+Bytes truncated(const Bytes& bytes, std::size_t size) {
+    Bytes shorter;
+    shorter.data.assign(bytes.data.begin(),
+                        bytes.data.begin() +
+                            static_cast<std::ptrdiff_t>(size < bytes.size() ? size : bytes.size()));
+    return shorter;
+}
+
 Bytes fileHeader(std::int32_t firstChunkOffset, std::uint32_t reserved) {
     Bytes header;
     header.raw("1FFE0FNI").u32(reserved).i32(firstChunkOffset);

@@ -31,6 +31,9 @@ struct Bytes {
     std::size_t size() const { return data.size(); }
 };
 
+// The first `size` bytes of `bytes`, all of them when it holds fewer.
+Bytes truncated(const Bytes& bytes, std::size_t size);
+
 // The 16-byte header: the magic, a reserved word and the first chunk offset.
 Bytes fileHeader(std::int32_t firstChunkOffset, std::uint32_t reserved = 0);
 

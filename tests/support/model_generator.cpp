@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/collision_payloads.h"
+#include "support/mesh_payloads.h"
 
 namespace grelvin::testing {
 
@@ -52,109 +57,111 @@ std::string textureName(Random& random, int group, int index) {
 }
 
 Bytes textureGroupChunk(Random& random, int group, int textureCount) {
-    Bytes payload;
     std::string groupName = "set_";
     groupName += kWords[static_cast<std::size_t>(group) % kWords.size()];
-    payload.wide(groupName).u16(static_cast<std::uint16_t>(textureCount));
+    std::vector<std::string> textures;
     for (int i = 0; i < textureCount; ++i) {
-        payload.wide(textureName(random, group, i));
+        textures.push_back(textureName(random, group, i));
     }
     const char id[] = {'S', 'K', static_cast<char>('A' + group), '0'};
-    return chunk(std::string_view(id, 4), payload);
+    return chunk(std::string_view(id, 4), skPayload(groupName, textures));
 }
 
 Bytes vertexChunk(Random& random, const ModelShape& shape) {
-    Bytes payload;
-    payload.data.reserve(32U * shape.vertexCount + 6U * (shape.meshIndexCount / 3U) + 32U);
-    payload.u16(0).u16(shape.vertexCount);
+    // The spare bytes hold a normal in real files; nothing reads them.
+    const SpareBytes normal = spareWords(0, std::bit_cast<std::uint32_t>(1.0F), 0);
+    VertexChunkContent content{.meshIndexCount = shape.meshIndexCount};
+    content.vertices.reserve(shape.vertexCount);
     for (unsigned i = 0; i < shape.vertexCount; ++i) {
-        payload.f32(random.coordinate()).f32(random.coordinate()).f32(random.coordinate());
-        // The spare bytes hold a normal in real files; nothing reads them.
-        payload.f32(0.0F).f32(1.0F).f32(0.0F);
-        payload.f32(random.unit()).f32(random.unit());
+        // Braced lists are evaluated in order, so the draws keep theirs.
+        content.vertices.push_back({.x = random.coordinate(),
+                                    .y = random.coordinate(),
+                                    .z = random.coordinate(),
+                                    .u = random.unit(),
+                                    .v = random.unit(),
+                                    .spare = normal});
     }
-    payload.u16(shape.meshIndexCount);
     const unsigned maxIndex = shape.vertexCount == 0 ? 0U : shape.vertexCount - 1U;
     for (unsigned i = 0; i < shape.meshIndexCount / 3U; ++i) {
-        for (int corner = 0; corner < 3; ++corner) {
-            payload.u16(static_cast<std::uint16_t>(random.below(maxIndex + 1)));
+        IndexRecord& record = content.indexRecords.emplace_back();
+        for (std::uint16_t& corner : record) {
+            corner = static_cast<std::uint16_t>(random.below(maxIndex + 1));
         }
     }
-    payload.zeros(18);
-    return chunk("SMRT", payload);
+    return chunk("SMRT", vertexPayload(content));
 }
 
 Bytes arc0Chunk(Random& random, const ModelShape& shape) {
-    constexpr std::int32_t kSkipped64 = 4;
-    constexpr std::int32_t kSkipped16 = 8;
-    constexpr std::int32_t kSkipped2 = 16;
-    Bytes payload;
-    payload.data.reserve(6U * static_cast<std::size_t>(shape.triangleCount) + 4096U);
-    payload.zeros(40);
-    payload.i32(kSkipped64).i32(3 * shape.triangleCount).i32(0).i32(shape.partCount);
-    payload.i32(kSkipped2).i32(0).i32(kSkipped16).i32(0).i32(0).i32(0);
-    payload.zeros(64 * kSkipped64 + 16 * kSkipped16 + 2 * kSkipped2);
+    Arc0Content content{
+        .unused = Arc0Unused{}, .firstSkipped = 4, .secondSkipped = 8, .thirdSkipped = 16};
     // Neighbouring triangles share nearby vertices, as in a real mesh.
     const std::int32_t maxIndex = shape.maxTriangleIndex;
+    content.corners.reserve(3 * static_cast<std::size_t>(std::max(shape.triangleCount, 0)));
     for (std::int32_t i = 0; i < shape.triangleCount; ++i) {
         const std::int32_t base = maxIndex == 0 ? 0 : (i / 2) % (maxIndex + 1);
         for (int corner = 0; corner < 3; ++corner) {
             const std::int32_t index = std::clamp(base + random.between(-32, 32), 0, maxIndex);
-            payload.i16(static_cast<std::int16_t>(index));
+            content.corners.push_back(static_cast<std::int16_t>(index));
         }
     }
+    content.triangleIndexCount = 3 * shape.triangleCount;
     for (std::int32_t p = 0; p < shape.partCount; ++p) {
         const std::int32_t first = static_cast<std::int32_t>(
             static_cast<std::int64_t>(shape.triangleCount) * p / shape.partCount);
         const std::int32_t end = static_cast<std::int32_t>(
             static_cast<std::int64_t>(shape.triangleCount) * (p + 1) / shape.partCount);
-        const std::string name =
-            std::string("part_") + std::string(kWords[random.below(16)]) + std::to_string(p);
-        payload.u8(static_cast<std::uint8_t>(name.size())).raw(name);
-        payload.i32(0).i32(0).i32(p).i32(3 * first).i32(3 * (end - first)).i32(0);
+        content.parts.push_back({.name = std::string("part_") +
+                                         std::string(kWords[random.below(16)]) + std::to_string(p),
+                                 .firstIndex = 3 * first,
+                                 .indexCount = 3 * (end - first),
+                                 .unused = {0, 0, p}});
     }
-    return chunk("ARC0", payload);
+    return chunk("ARC0", arc0Payload(content));
 }
 
 Bytes coloChunk(Random& random, const ModelShape& shape) {
-    Bytes payload;
-    payload.data.reserve(12U * static_cast<std::size_t>(shape.collisionPointCount) +
-                         6U * static_cast<std::size_t>(shape.collisionFaceCount) + 16U);
-    payload.u32(0).i32(shape.collisionPointCount);
+    ColoContent content;
     for (std::int32_t i = 0; i < shape.collisionPointCount; ++i) {
-        payload.f32(random.coordinate()).f32(random.coordinate()).f32(random.coordinate());
+        content.points.push_back(
+            {.x = random.coordinate(), .y = random.coordinate(), .z = random.coordinate()});
     }
-    payload.i32(shape.collisionFaceCount);
     const auto points = static_cast<std::uint32_t>(std::max(shape.collisionPointCount, 1));
     for (std::int32_t i = 0; i < shape.collisionFaceCount; ++i) {
-        for (int corner = 0; corner < 3; ++corner) {
-            payload.i16(static_cast<std::int16_t>(random.below(points)));
+        CollisionTriangle& face = content.faces.emplace_back();
+        for (std::int16_t& corner : face) {
+            corner = static_cast<std::int16_t>(random.below(points));
         }
     }
-    return chunk("COLO", payload);
+    return chunk("COLO", coloPayload(content));
+}
+
+// The images of the three axes as given, then a translation drawn in the
+// order x, y, z.
+HitBoxMatrix placedFrame(const std::array<float, 9>& axes, Random& random) {
+    HitBoxMatrix matrix{};
+    std::copy(axes.begin(), axes.end(), matrix.begin());
+    for (std::size_t i = axes.size(); i < matrix.size(); ++i) {
+        matrix[i] = random.coordinate();
+    }
+    return matrix;
 }
 
 Bytes smhpChunk(Random& random, const ModelShape& shape) {
-    Bytes payload;
-    payload.u16(shape.hitBoxCount);
+    std::vector<HitBoxEntry> entries;
     for (unsigned i = 0; i < shape.hitBoxCount; ++i) {
+        HitBoxEntry& entry = entries.emplace_back();
         if (i == 0) {
             // Places the collision mesh: a turn about z and a shift.
-            payload.f32(0.6F).f32(0.8F).f32(0.0F);
-            payload.f32(-0.8F).f32(0.6F).f32(0.0F);
-            payload.f32(0.0F).f32(0.0F).f32(1.0F);
-            payload.f32(random.coordinate()).f32(random.coordinate()).f32(random.coordinate());
-            payload.wide("Collision");
+            entry.matrix =
+                placedFrame({0.6F, 0.8F, 0.0F, -0.8F, 0.6F, 0.0F, 0.0F, 0.0F, 1.0F}, random);
+            entry.name = "Collision";
             continue;
         }
-        payload.f32(1.0F).f32(0.0F).f32(0.0F);
-        payload.f32(0.0F).f32(1.0F).f32(0.0F);
-        payload.f32(0.0F).f32(0.0F).f32(1.0F);
-        payload.f32(random.coordinate()).f32(random.coordinate()).f32(random.coordinate());
-        payload.wide(std::string("hit_") + std::string(kWords[random.below(16)]) +
-                     std::to_string(i));
+        entry.matrix = placedFrame({1.0F, 0.0F, 0.0F, 0.0F, 1.0F, 0.0F, 0.0F, 0.0F, 1.0F}, random);
+        entry.name =
+            std::string("hit_") + std::string(kWords[random.below(16)]) + std::to_string(i);
     }
-    return chunk("SMHP", payload);
+    return chunk("SMHP", smhpPayload(entries));
 }
 
 std::int32_t scaled(std::int32_t full, double fraction, Random& random, std::int32_t least) {
@@ -167,18 +174,16 @@ std::int32_t scaled(std::int32_t full, double fraction, Random& random, std::int
 }  // namespace
 
 ModelShape maximumModelShape() {
-    ModelShape shape;
-    shape.vertexCount = 65535;
-    shape.meshIndexCount = 65535;
-    shape.triangleCount = 131072;
-    shape.partCount = 64;
-    shape.maxTriangleIndex = 32767;
-    shape.textureGroupCount = 26;
-    shape.texturesPerGroup = 50;
-    shape.collisionPointCount = 15018;
-    shape.collisionFaceCount = 4268;
-    shape.hitBoxCount = 32;
-    return shape;
+    return {.vertexCount = 65535,
+            .meshIndexCount = 65535,
+            .triangleCount = 131072,
+            .partCount = 64,
+            .maxTriangleIndex = 32767,
+            .textureGroupCount = 26,
+            .texturesPerGroup = 50,
+            .collisionPointCount = 15018,
+            .collisionFaceCount = 4268,
+            .hitBoxCount = 32};
 }
 
 ModelShape randomModelShape(std::uint64_t targetSize, std::uint64_t seed) {

@@ -43,8 +43,9 @@ struct ScratchDirectory {
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 };
 
-void writeFile(const std::filesystem::path& path, const Bytes& bytes);
-void writeFile(const std::filesystem::path& path, std::string_view bytes);
+// Writes the file anew; true when every byte was written and the file closed.
+bool writeFile(const std::filesystem::path& path, const Bytes& bytes);
+bool writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::string readFile(const std::filesystem::path& path);
 
 }  // namespace grelvin::testing

@@ -160,15 +160,16 @@ ScratchDirectory::~ScratchDirectory() {
     std::filesystem::remove_all(path, ignored);
 }
 
-void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data.data()),
-               static_cast<std::streamsize>(bytes.data.size()));
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+bool writeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return !file.fail();
+}
+
+bool writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+    return writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data.data()),
+                                            bytes.data.size()));
 }
 
 std::string readFile(const std::filesystem::path& path) {

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace grelvin::detail {
+
+// "00" to "99" one after another: the decimal formatters write two digits at a
+// time from here.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+}  // namespace grelvin::detail
