@@ -4,6 +4,7 @@
 #include <new>
 
 #include "conversion/convert_model.h"
+#include "model/until_zero.h"
 #include "platform/files.h"
 #include "writer/number_forms.h"
 
@@ -16,8 +17,8 @@ constexpr std::string_view kUsage = "Usage: Grelvin Infile <Outfile>\n";
 
 // The header bytes up to the first zero byte, all 16 when none is zero.
 std::string_view headerText(const FileHeader& header) {
-    std::string_view text(reinterpret_cast<const char*>(header.bytes.data()), header.bytes.size());
-    return text.substr(0, text.find('\0'));
+    return untilZero(
+        std::string_view(reinterpret_cast<const char*>(header.bytes.data()), header.bytes.size()));
 }
 
 // The one line that tells why a conversion failed.
