@@ -19,13 +19,13 @@ if(WIN32)
     install(FILES LICENSE DESTINATION .)
 else()
     # Compressed as Debian packages them; man and zcat read them the same.
-    find_program(GRELVIN_GZIP gzip)
+    find_program(GZIP_EXECUTABLE gzip)
     set(GRELVIN_MANPAGE "${PROJECT_SOURCE_DIR}/doc/grelvin.1")
-    if(GRELVIN_GZIP)
+    if(GZIP_EXECUTABLE)
         set(gzipped "${PROJECT_BINARY_DIR}/grelvin.1.gz" "${PROJECT_BINARY_DIR}/changelog.gz")
         add_custom_command(OUTPUT ${gzipped}
-            COMMAND "${GRELVIN_GZIP}" -9 -n -c "${GRELVIN_MANPAGE}" > grelvin.1.gz
-            COMMAND "${GRELVIN_GZIP}" -9 -n -c "${PROJECT_SOURCE_DIR}/cmake/debian/changelog" > changelog.gz
+            COMMAND "${GZIP_EXECUTABLE}" -9 -n -c "${GRELVIN_MANPAGE}" > grelvin.1.gz
+            COMMAND "${GZIP_EXECUTABLE}" -9 -n -c "${PROJECT_SOURCE_DIR}/cmake/debian/changelog" > changelog.gz
             DEPENDS "${GRELVIN_MANPAGE}" "${PROJECT_SOURCE_DIR}/cmake/debian/changelog"
             WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
             COMMENT "Compressing the manual page and the changelog")
