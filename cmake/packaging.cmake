@@ -2,10 +2,61 @@
 # CMakeLists.txt:
 #   Linux:   cpack --config <build>/CPackConfig.cmake   -> grelvin_<version>_<arch>.deb
 #   Windows (the mingw-w64 cross build too): the same   -> grelvin-<version>-win64.zip
-# The Debian package installs /usr/bin/grelvin, the manual page and the README.
+# The Debian package installs /usr/bin/grelvin, the manual page and the README,
+# with what Debian asks of a package: the machine-readable copyright file and
+# the changelog of cmake/debian/ in /usr/share/doc/grelvin, the manual page
+# and the changelog compressed with gzip -9n, and a stripped executable
+# without the .comment and .note sections (also with cmake --install --strip).
+# .ci/steps/50-package builds it with the hardening flags of dpkg-buildflags
+# and checks it with lintian: no tag at any level remains but
+# hardening-no-fortify-functions, overridden in cmake/debian/lintian-overrides
+# with its reason.
 
 set(GRELVIN_PACKAGE_MAINTAINER "grelvin maintainers <maintainers@grelvin.invalid>"
     CACHE STRING "Maintainer named in the packages")
+
+if(WIN32)
+    install(FILES LICENSE DESTINATION .)
+else()
+    # Compressed as Debian packages them; man and zcat read them the same.
+    find_program(GZIP_EXECUTABLE gzip)
+    set(GRELVIN_MANPAGE "${PROJECT_SOURCE_DIR}/doc/grelvin.1")
+    if(GZIP_EXECUTABLE)
+        set(gzipped "${PROJECT_BINARY_DIR}/grelvin.1.gz" "${PROJECT_BINARY_DIR}/changelog.gz")
+        add_custom_command(OUTPUT ${gzipped}
+            COMMAND "${GZIP_EXECUTABLE}" -9 -n -c "${GRELVIN_MANPAGE}" > grelvin.1.gz
+            COMMAND "${GZIP_EXECUTABLE}" -9 -n -c "${PROJECT_SOURCE_DIR}/cmake/debian/changelog" > changelog.gz
+            DEPENDS "${GRELVIN_MANPAGE}" "${PROJECT_SOURCE_DIR}/cmake/debian/changelog"
+            WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
+            COMMENT "Compressing the manual page and the changelog")
+        add_custom_target(grelvin_gzipped_docs ALL DEPENDS ${gzipped})
+        install(FILES "${PROJECT_BINARY_DIR}/grelvin.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        install(FILES "${PROJECT_BINARY_DIR}/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    else()
+        message(STATUS "gzip not found: the manual page is installed uncompressed")
+        install(FILES "${GRELVIN_MANPAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
+    # The licence in Debian's machine-readable form; the same text as LICENSE.
+    install(FILES cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # The one lintian tag that stays, and why: see the file.
+    install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME grelvin)
+endif()
+
+# A stripped install (cmake --install --strip, and CPack with
+# CPACK_STRIP_FILES) also drops the compiler's version notes, as Debian's
+# own strip step does.
+if(CMAKE_STRIP AND NOT WIN32)
+    install(CODE "
+if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/grelvin\"
+        RESULT_VARIABLE grelvin_strip_status)
+    if(NOT grelvin_strip_status EQUAL 0)
+        message(FATAL_ERROR \"stripping the .comment and .note sections of grelvin failed\")
+    endif()
+endif()")
+endif()
 
 set(CPACK_PACKAGE_NAME grelvin)
 set(CPACK_PACKAGE_VENDOR "grelvin project")
