@@ -1,0 +1,38 @@
+# The conversion as a library for other programs: cmake --install puts
+#   include/grelvin/grelvin.h            the interface, plain functions and a Result enum
+#   lib/libgrelvin.a                     the reader, the writer and the conversion layer
+#   lib/cmake/grelvin/                   find_package(grelvin) -> the target grelvin::grelvin
+#   lib/pkgconfig/grelvin.pc             pkg-config --cflags --libs grelvin
+# in the component "development", which the Debian package of the command
+# leaves out (see packaging.cmake).
+include(CMakePackageConfigHelpers)
+
+set_target_properties(grelvin_core PROPERTIES OUTPUT_NAME grelvin EXPORT_NAME grelvin)
+add_library(grelvin::grelvin ALIAS grelvin_core)
+
+set(GRELVIN_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/grelvin")
+install(TARGETS grelvin_core EXPORT grelvinTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES include/grelvin/grelvin.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/grelvin COMPONENT development)
+install(EXPORT grelvinTargets NAMESPACE grelvin:: DESTINATION ${GRELVIN_CMAKE_DIR}
+    COMPONENT development)
+
+configure_package_config_file(cmake/grelvinConfig.cmake.in
+    "${PROJECT_BINARY_DIR}/grelvinConfig.cmake" INSTALL_DESTINATION ${GRELVIN_CMAKE_DIR})
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/grelvinConfigVersion.cmake"
+    COMPATIBILITY SameMinorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/grelvinConfig.cmake"
+    "${PROJECT_BINARY_DIR}/grelvinConfigVersion.cmake"
+    DESTINATION ${GRELVIN_CMAKE_DIR} COMPONENT development)
+
+# The .pc file finds the prefix from where it lies: one ".." for each folder
+# of lib/pkgconfig (lib/x86_64-linux-gnu/pkgconfig under /usr).
+string(REPLACE "/" ";" grelvin_pc_folders "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+set(GRELVIN_PC_UP "")
+foreach(folder IN LISTS grelvin_pc_folders)
+    string(APPEND GRELVIN_PC_UP "/..")
+endforeach()
+configure_file(cmake/grelvin.pc.in "${PROJECT_BINARY_DIR}/grelvin.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/grelvin.pc"
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
