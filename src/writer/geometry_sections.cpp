@@ -71,7 +71,10 @@ void writeParts(TextOutput& output, const ModelStore& store) {
         const FaceRange range = partFaceRange(store.parts[p], store.faces.size());
         // At most 2^31 / 3 faces can be read, so a face number fits.
         DecimalCounter faceNumber(range.begin);
-        for (std::size_t j = range.begin; j < range.end; ++j, faceNumber.increment()) {
+        // 64 parts may each name the whole face table: stop once the output
+        // has failed.
+        for (std::size_t j = range.begin; j < range.end && !output.failed;
+             ++j, faceNumber.increment()) {
             const Face& face = store.faces.at(j);
             line.beginLine();
             line.put("4,N,");

@@ -33,10 +33,17 @@ void writeCommentBlock(TextOutput& output, std::string_view inputPath, const Mod
 void writeTextModel(TextOutput& output, std::string_view inputPath, const ModelStore& store) {
     writeObjectHeader(output, store.objectName);
     writeCommentBlock(output, inputPath, store);
-    writeMaterialsSection(output, store);
-    writeGeometrySections(output, store);
-    writeCollisionObject(output, store);
-    writeHitBoxCubes(output, store);
+    // Once the output has failed nothing more reaches it: the text, which may
+    // run to hundreds of megabytes, is not formatted in vain.
+    using SectionWriter = void (*)(TextOutput&, const ModelStore&);
+    constexpr SectionWriter kSections[] = {writeMaterialsSection, writeGeometrySections,
+                                           writeCollisionObject, writeHitBoxCubes};
+    for (const SectionWriter section : kSections) {
+        if (output.failed) {
+            return;
+        }
+        section(output, store);
+    }
     writeText(output, "END\n");
 }
 

@@ -1,5 +1,7 @@
 #include "support/text_properties.h"
 
+#include <cstring>
+
 #include "reader/model_reader.h"
 #include "support/output_bound.h"
 
@@ -9,12 +11,24 @@ namespace {
 
 bool watchBlock(void* context, const char* data, std::size_t size) {
     auto& text = *static_cast<TextProperties*>(context);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n' && text.previous != '\r') {
+    if (size == 0) {
+        return true;
+    }
+    if (size > text.sizeLimit - text.size) {
+        text.capped = true;
+        return false;
+    }
+    // Every line feed, found a block at a time, must follow a carriage return.
+    for (const char* at = data; (at = static_cast<const char*>(
+                                     std::memchr(at, '\n', size - static_cast<std::size_t>(at - data)))) !=
+                                nullptr;
+         ++at) {
+        const char before = at == data ? text.previous : at[-1];
+        if (before != '\r') {
             text.bareLineFeed = true;
         }
-        text.previous = data[i];
     }
+    text.previous = data[size - 1];
     for (std::size_t i = size > sizeof text.tail ? size - sizeof text.tail : 0; i < size; ++i) {
         for (std::size_t k = 0; k + 1 < sizeof text.tail; ++k) {
             text.tail[k] = text.tail[k + 1];
@@ -27,8 +41,10 @@ bool watchBlock(void* context, const char* data, std::size_t size) {
 
 }  // namespace
 
-TextProperties convertAndWatch(std::span<const std::uint8_t> image, std::string_view inputPath) {
+TextProperties convertAndWatch(std::span<const std::uint8_t> image, std::string_view inputPath,
+                               std::uint64_t sizeLimit) {
     TextProperties text;
+    text.sizeLimit = sizeLimit;
     text.validMagic = hasValidMagic(peekFileHeader(image));
     text.status = convertModel(image, inputPath, OutputSink{&text, watchBlock});
     return text;
@@ -42,10 +58,13 @@ std::string_view violatedProperty(const TextProperties& text, std::size_t inputS
         }
         return {};
     }
-    if (text.status != ConversionStatus::converted) {
+    if (text.capped) {
+        if (text.status != ConversionStatus::writeFailed) {
+            return "a text refused by its sink was not a failed write";
+        }
+    } else if (text.status != ConversionStatus::converted) {
         return "a file with a valid magic was not converted";
-    }
-    if (text.lastBytes() != "END\r\n") {
+    } else if (text.lastBytes() != "END\r\n") {
         return "the text does not end with the END line";
     }
     if (text.bareLineFeed) {
