@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the fuzzer's time is better spent on more inputs. The regression test
     // converts its inputs whole.
     constexpr std::uint64_t kTextLimit = std::uint64_t{256} << 10U;
-    const grelvin::testing::TextProperties text =
-        grelvin::testing::convertAndWatch(std::span<const std::uint8_t>(data, size), kInputPath,
-                                          kTextLimit);
+    const grelvin::testing::TextProperties text = grelvin::testing::convertAndWatch(
+        std::span<const std::uint8_t>(data, size), kInputPath, kTextLimit);
     const std::string_view violated =
         grelvin::testing::violatedProperty(text, size, kInputPath.size());
     if (!violated.empty()) {

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         grelvin::testing::convertThroughWindow(served, windowSize);
     const grelvin::testing::Converted whole = grelvin::testing::convertInMemory(file);
     if (windowed.status != whole.status || windowed.text != whole.text) {
-        std::fprintf(stderr, "input_window_fuzzer: window of %zu bytes differs (%zu against %zu bytes)\n",
+        std::fprintf(stderr,
+                     "input_window_fuzzer: window of %zu bytes differs (%zu against %zu bytes)\n",
                      windowSize, windowed.text.size(), whole.text.size());
         std::abort();
     }

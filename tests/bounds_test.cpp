@@ -255,7 +255,8 @@ TEST(Bounds, OverlappingChunksStayWithinTheReadBudget) {
     const Bytes file = modelFile("m", "", "", chunks);
     ASSERT_EQ(file.size(), total);
     auto store = std::make_unique<ModelStore>();
-    InputCursor input = makeInputCursor(std::span<const std::uint8_t>(file.data.data(), file.size()));
+    InputCursor input =
+        makeInputCursor(std::span<const std::uint8_t>(file.data.data(), file.size()));
     const FileHeader header = readFileHeader(input);
     readHeaderStrings(input, *store);
     walkChunks(input, header, *store, findChunkHandler);

@@ -33,7 +33,8 @@ TEST(BulkDecoding, TrianglesCutAnywhereMatchOneReadPerRecord) {
         for (std::size_t i = 0; i < kTriangles; ++i) {
             store->faces.slot(i).indices = {0x1111, 0x2222, 0x3333};
         }
-        InputCursor input = makeInputCursor(std::span<const std::uint8_t>(full.data.data(), kHeadSize + kept));
+        InputCursor input =
+            makeInputCursor(std::span<const std::uint8_t>(full.data.data(), kHeadSize + kept));
         readArc0Chunk(input, ChunkHeader{}, *store);
 
         for (std::size_t i = 0; i < kTriangles; ++i) {

@@ -237,8 +237,8 @@ TEST_F(FaultInjection, AReplacedOutputKeepsItsModeAndItsLinks) {
     const std::string newText = expectedText(model, "model.bin");
 
     writeFile(at("model.e"), "old");
-    fs::permissions(at("model.e"), fs::perms::owner_read | fs::perms::owner_write |
-                                       fs::perms::group_read);
+    fs::permissions(at("model.e"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     // Only root may give a file to another owner, and so keep it.
     const bool root = ::geteuid() == 0;
     if (root) {

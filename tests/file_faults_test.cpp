@@ -2,8 +2,8 @@
 // a mocked POSIX layer: interrupted and short transfers must change nothing;
 // a failed read, write, flush, close or rename must fail the conversion, keep
 // an existing output byte for byte and leave no temporary behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,15 +30,17 @@ struct Faults {
     Call failing = Call::none;
     long succeedFirst = 0;  // calls of the failing kind that succeed before it fails
     int error = EIO;
-    bool returnZero = false;       // the failing call returns 0 instead of an error
-    bool interruptOnce = false;    // every read and write is first interrupted once
+    bool returnZero = false;     // the failing call returns 0 instead of an error
+    bool interruptOnce = false;  // every read and write is first interrupted once
     std::size_t maxTransfer = std::numeric_limits<std::size_t>::max();
     long seen = 0;
     int temporaryFd = -1;
     bool interrupted = false;
 };
 
-Faults& faultsOf(void* context) { return *static_cast<Faults*>(context); }
+Faults& faultsOf(void* context) {
+    return *static_cast<Faults*>(context);
+}
 
 // True when this call of kind `call` is to fail.
 bool failsNow(Faults& faults, Call call) {
@@ -73,7 +75,8 @@ struct FaultyCalls {
                 errno = EINTR;
                 return -1;
             }
-            if (failsNow(f, Call::read)) return fail<ssize_t>(f);
+            if (failsNow(f, Call::read))
+                return fail<ssize_t>(f);
             return ::read(fd, buffer, std::min(count, f.maxTransfer));
         };
         calls.pread = [](void* context, int fd, void* buffer, std::size_t count,
@@ -83,7 +86,8 @@ struct FaultyCalls {
                 errno = EINTR;
                 return -1;
             }
-            if (failsNow(f, Call::pread)) return fail<ssize_t>(f);
+            if (failsNow(f, Call::pread))
+                return fail<ssize_t>(f);
             return ::pread(fd, buffer, std::min(count, f.maxTransfer), offset);
         };
         calls.write = [](void* context, int fd, const void* data, std::size_t count) -> ssize_t {
@@ -92,7 +96,8 @@ struct FaultyCalls {
                 errno = EINTR;
                 return -1;
             }
-            if (failsNow(f, Call::write)) return fail<ssize_t>(f);
+            if (failsNow(f, Call::write))
+                return fail<ssize_t>(f);
             return ::write(fd, data, std::min(count, f.maxTransfer));
         };
         calls.fdatasync = [](void* context, int fd) {
@@ -110,7 +115,8 @@ struct FaultyCalls {
         };
         calls.mkostemp = [](void* context, char* pathTemplate, int flags) {
             Faults& f = faultsOf(context);
-            if (failsNow(f, Call::mkostemp)) return fail<int>(f);
+            if (failsNow(f, Call::mkostemp))
+                return fail<int>(f);
             f.temporaryFd = ::mkostemp(pathTemplate, flags);
             return f.temporaryFd;
         };
@@ -179,16 +185,22 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
     };
     const Case cases[] = {
         {"EIO on the first read", {.failing = Call::pread}, ConversionStatus::readFailed},
-        {"EIO on a later read", {.failing = Call::pread, .succeedFirst = 2},
+        {"EIO on a later read",
+         {.failing = Call::pread, .succeedFirst = 2},
          ConversionStatus::readFailed},
-        {"ENOSPC on a write", {.failing = Call::write, .succeedFirst = 3, .error = ENOSPC},
+        {"ENOSPC on a write",
+         {.failing = Call::write, .succeedFirst = 3, .error = ENOSPC},
          ConversionStatus::writeFailed},
-        {"a write that writes nothing", {.failing = Call::write, .succeedFirst = 1, .returnZero = true},
+        {"a write that writes nothing",
+         {.failing = Call::write, .succeedFirst = 1, .returnZero = true},
          ConversionStatus::writeFailed},
         {"a failed flush to disk", {.failing = Call::fdatasync}, ConversionStatus::writeFailed},
         {"a failed close", {.failing = Call::closeOutput}, ConversionStatus::writeFailed},
-        {"a failed rename", {.failing = Call::rename, .error = EXDEV}, ConversionStatus::writeFailed},
-        {"no temporary can be created", {.failing = Call::mkostemp, .error = EACCES},
+        {"a failed rename",
+         {.failing = Call::rename, .error = EXDEV},
+         ConversionStatus::writeFailed},
+        {"no temporary can be created",
+         {.failing = Call::mkostemp, .error = EACCES},
          ConversionStatus::cannotOpenOutput},
     };
     const std::string old = "the old model, which must survive\n";

@@ -36,7 +36,8 @@ std::vector<std::uint8_t> randomModel(std::uint64_t size, std::uint64_t seed) {
 std::vector<std::vector<std::uint8_t>> sampleFiles() {
     std::vector<std::vector<std::uint8_t>> files;
     const fs::path root = fs::path(__FILE__).parent_path().parent_path();
-    for (const fs::path& directory : {root / "fuzz" / "corpus" / "convert", root / "tests" / "regression"}) {
+    for (const fs::path& directory :
+         {root / "fuzz" / "corpus" / "convert", root / "tests" / "regression"}) {
         for (const auto& entry : fs::directory_iterator(directory)) {
             if (entry.is_regular_file() && entry.path().extension() != ".md") {
                 const std::string bytes = testing::readFile(entry.path());
@@ -81,8 +82,8 @@ TEST(InputWindow, AFailedReadFailsTheConversionWhereverItHappens) {
 // a complete text of what could be read.
 TEST(InputWindow, AFileCutShortWhileItIsReadConvertsAsFarAsItGoes) {
     const std::vector<std::uint8_t> model = randomModel(5000, 4);
-    for (const std::size_t end : {std::size_t{0}, std::size_t{10}, std::size_t{3000},
-                                  model.size() / 2, model.size() - 1}) {
+    for (const std::size_t end :
+         {std::size_t{0}, std::size_t{10}, std::size_t{3000}, model.size() / 2, model.size() - 1}) {
         SCOPED_TRACE(end);
         ServedFile file{model};
         file.endsAt = end;

@@ -36,8 +36,10 @@ std::string textOf(const testing::Bytes& model, const std::string& path) {
 
 class Interruption : public testing::ExecutableTest {
 protected:
-    ProcessResult runWith(const std::vector<std::string>& arguments, const ProcessOptions& options) {
-        ProcessResult result = testing::runProgram(GRELVIN_EXECUTABLE, arguments, scratch.path, options);
+    ProcessResult runWith(const std::vector<std::string>& arguments,
+                          const ProcessOptions& options) {
+        ProcessResult result =
+            testing::runProgram(GRELVIN_EXECUTABLE, arguments, scratch.path, options);
         EXPECT_EQ(result.standardError, "");
         return result;
     }
@@ -71,8 +73,8 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
         for (const long percent : {0L, 5L, 15L, 30L, 45L, 60L, 75L, 90L, 500L}) {
             const long delay = runTime * percent / 100 + (percent > 100 ? 50000L : 0L);
-            SCOPED_TRACE(::testing::Message() << "signal " << signalNumber << " after " << delay
-                                              << " us");
+            SCOPED_TRACE(::testing::Message()
+                         << "signal " << signalNumber << " after " << delay << " us");
             writeFile(at("max.e"), oldText);
             ProcessOptions options;
             options.signalToSend = signalNumber;
@@ -144,7 +146,8 @@ TEST_F(Interruption, TooLittleMemoryIsAFailureThatKeepsTheOldOutput) {
         const ProcessResult result = runWith({"big.bin"}, options);
         if (result.exitStatus == 1) {
             ++failed;
-            EXPECT_EQ(result.standardOutput, testing::kBanner + "Out of memory converting big.bin\n");
+            EXPECT_EQ(result.standardOutput,
+                      testing::kBanner + "Out of memory converting big.bin\n");
             EXPECT_EQ(readFile(at("big.e")), "old");
         } else {
             ++converted;
@@ -173,7 +176,8 @@ TEST_F(Interruption, InputsOfAnySizeAreReadThroughBoundedMemory) {
 
     const auto start = std::chrono::steady_clock::now();
     ProcessResult result = runWith({"archive.bin", "archive.e"}, limited);
-    EXPECT_EQ(result.standardOutput, testing::kBanner + "File type should be 1FFE0FNI, is PK\x03\x04\n");
+    EXPECT_EQ(result.standardOutput,
+              testing::kBanner + "File type should be 1FFE0FNI, is PK\x03\x04\n");
     EXPECT_EQ(result.exitStatus, 1);
     // Refused from its first bytes, not after reading gigabytes: well under
     // the seconds a read of the whole file takes.
@@ -215,7 +219,8 @@ TEST_F(Interruption, AnEndlessStreamEndsWithinBoundedMemory) {
     // A device that never ends and holds no model is refused at once.
     const ProcessResult random = runWith({"/dev/urandom", "random.e"}, limited);
     EXPECT_EQ(random.exitStatus, 1);
-    EXPECT_TRUE(random.standardOutput.starts_with(testing::kBanner + "File type should be 1FFE0FNI, is "));
+    EXPECT_TRUE(
+        random.standardOutput.starts_with(testing::kBanner + "File type should be 1FFE0FNI, is "));
     EXPECT_FALSE(fs::exists(at("random.e")));
 }
 

@@ -38,7 +38,8 @@ using testing::vertexRecord;
 // Runs one decoder over a payload that ends the file; returns the cursor as
 // the decoder left it.
 InputCursor decodePayload(ChunkHandler handler, const Bytes& payload, ModelStore& store) {
-    InputCursor input = makeInputCursor(std::span<const std::uint8_t>(payload.data.data(), payload.data.size()));
+    InputCursor input =
+        makeInputCursor(std::span<const std::uint8_t>(payload.data.data(), payload.data.size()));
     handler(input, ChunkHeader{}, store);
     return input;
 }

@@ -70,7 +70,8 @@ TEST(ReadBytes, SkippingRecordsMatchesReadingThem) {
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> data(c.fileSize, 7);
-        InputCursor skipped = makeInputCursor(std::span<const std::uint8_t>(data.data(), data.size()));
+        InputCursor skipped =
+            makeInputCursor(std::span<const std::uint8_t>(data.data(), data.size()));
         std::uint8_t first = 0;
         readBytes(skipped, &first, 1);  // a count that an empty skip must leave alone
         seekTo(skipped, static_cast<std::int32_t>(c.start));

@@ -18,7 +18,7 @@ enum class Result {
     readFailed,        // a read of the input failed (an I/O error, not its end)
     streamTooLong,     // a pipe or device input delivered more than 64 MiB
     outOfMemory,
-    writeFailed,       // the sink, or the output file, refused bytes
+    writeFailed,  // the sink, or the output file, refused bytes
 };
 
 // Where the text goes: `write` gets the text in blocks, in order, and returns

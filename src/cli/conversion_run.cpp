@@ -25,32 +25,33 @@ std::string_view headerText(const FileHeader& header) {
 void reportFailure(const ConversionResult& result, std::string_view inputPath,
                    std::string_view outputPath) {
     switch (result.status) {
-    case ConversionStatus::converted:
-        return;
-    case ConversionStatus::cannotOpenInput: {
-        char digits[24];
-        const std::size_t length = formatDecimal(static_cast<std::int32_t>(result.errorCode), digits);
-        writeConsoleLine("Can't open input file! Status = ", std::string_view(digits, length));
-        return;
-    }
-    case ConversionStatus::wrongMagic:
-        writeConsoleLine("File type should be 1FFE0FNI, is ", headerText(result.header));
-        return;
-    case ConversionStatus::cannotOpenOutput:
-        writeConsoleLine("Error opening output file ", outputPath);
-        return;
-    case ConversionStatus::readFailed:
-        writeConsoleLine("Error reading input file ", inputPath);
-        return;
-    case ConversionStatus::streamTooLong:
-        writeConsoleLine("Input stream longer than 64 MiB: ", inputPath);
-        return;
-    case ConversionStatus::outOfMemory:
-        writeConsoleLine("Out of memory converting ", inputPath);
-        return;
-    case ConversionStatus::writeFailed:
-        writeConsoleLine("Error writing output file ", outputPath);
-        return;
+        case ConversionStatus::converted:
+            return;
+        case ConversionStatus::cannotOpenInput: {
+            char digits[24];
+            const std::size_t length =
+                formatDecimal(static_cast<std::int32_t>(result.errorCode), digits);
+            writeConsoleLine("Can't open input file! Status = ", std::string_view(digits, length));
+            return;
+        }
+        case ConversionStatus::wrongMagic:
+            writeConsoleLine("File type should be 1FFE0FNI, is ", headerText(result.header));
+            return;
+        case ConversionStatus::cannotOpenOutput:
+            writeConsoleLine("Error opening output file ", outputPath);
+            return;
+        case ConversionStatus::readFailed:
+            writeConsoleLine("Error reading input file ", inputPath);
+            return;
+        case ConversionStatus::streamTooLong:
+            writeConsoleLine("Input stream longer than 64 MiB: ", inputPath);
+            return;
+        case ConversionStatus::outOfMemory:
+            writeConsoleLine("Out of memory converting ", inputPath);
+            return;
+        case ConversionStatus::writeFailed:
+            writeConsoleLine("Error writing output file ", outputPath);
+            return;
     }
 }
 

@@ -117,7 +117,8 @@ ConversionResult convertModelFile(const char* inputPath, const char* outputPath,
         if (!input.file.isRegular) {
             readFileHeader(input.cursor);  // the stream is now read from its start again
         }
-        result.status = convertValidModel(input.cursor, result.header, commentPath, fileSink(output));
+        result.status =
+            convertValidModel(input.cursor, result.header, commentPath, fileSink(output));
         closeInputFile(input.file);
         if (result.status == ConversionStatus::converted && !commitOutputFile(output)) {
             result.status = ConversionStatus::writeFailed;

@@ -1,11 +1,10 @@
 // The installed interface (include/grelvin/grelvin.h) over the conversion
 // layer: the same functions the command uses, with results of its own.
-#include "grelvin/grelvin.h"
-
 #include <span>
 #include <string_view>
 
 #include "conversion/convert_model.h"
+#include "grelvin/grelvin.h"
 
 namespace grelvin {
 
@@ -13,22 +12,22 @@ namespace {
 
 Result resultOf(ConversionStatus status) {
     switch (status) {
-    case ConversionStatus::converted:
-        return Result::converted;
-    case ConversionStatus::cannotOpenInput:
-        return Result::cannotOpenInput;
-    case ConversionStatus::wrongMagic:
-        return Result::notAModel;
-    case ConversionStatus::cannotOpenOutput:
-        return Result::cannotOpenOutput;
-    case ConversionStatus::readFailed:
-        return Result::readFailed;
-    case ConversionStatus::streamTooLong:
-        return Result::streamTooLong;
-    case ConversionStatus::outOfMemory:
-        return Result::outOfMemory;
-    case ConversionStatus::writeFailed:
-        return Result::writeFailed;
+        case ConversionStatus::converted:
+            return Result::converted;
+        case ConversionStatus::cannotOpenInput:
+            return Result::cannotOpenInput;
+        case ConversionStatus::wrongMagic:
+            return Result::notAModel;
+        case ConversionStatus::cannotOpenOutput:
+            return Result::cannotOpenOutput;
+        case ConversionStatus::readFailed:
+            return Result::readFailed;
+        case ConversionStatus::streamTooLong:
+            return Result::streamTooLong;
+        case ConversionStatus::outOfMemory:
+            return Result::outOfMemory;
+        case ConversionStatus::writeFailed:
+            return Result::writeFailed;
     }
     return Result::readFailed;
 }
@@ -59,22 +58,22 @@ Result convertFile(const char* inputPath, const char* outputPath, long* errorCod
 
 const char* describeResult(Result result) noexcept {
     switch (result) {
-    case Result::converted:
-        return "converted";
-    case Result::cannotOpenInput:
-        return "the input cannot be opened";
-    case Result::notAModel:
-        return "the input is not a binary model file";
-    case Result::cannotOpenOutput:
-        return "the output cannot be created";
-    case Result::readFailed:
-        return "a read of the input failed";
-    case Result::streamTooLong:
-        return "the input stream is longer than 64 MiB";
-    case Result::outOfMemory:
-        return "out of memory";
-    case Result::writeFailed:
-        return "the output could not be written";
+        case Result::converted:
+            return "converted";
+        case Result::cannotOpenInput:
+            return "the input cannot be opened";
+        case Result::notAModel:
+            return "the input is not a binary model file";
+        case Result::cannotOpenOutput:
+            return "the output cannot be created";
+        case Result::readFailed:
+            return "a read of the input failed";
+        case Result::streamTooLong:
+            return "the input stream is longer than 64 MiB";
+        case Result::outOfMemory:
+            return "out of memory";
+        case Result::writeFailed:
+            return "the output could not be written";
     }
     return "unknown result";
 }

@@ -34,7 +34,9 @@ constexpr std::size_t kMaxNameInTemporary = 200;
 // The signals after which the temporary is removed before the process ends.
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+int descriptor(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
 
 // One system call through the table in use.
 template <auto Call, typename... Arguments>
@@ -137,7 +139,8 @@ bool resolveLinks(std::string& path, bool& throughDescriptor) {
             return true;
         }
         std::string target(PATH_MAX, '\0');
-        const ssize_t length = sys<&PosixCalls::readlink>(path.c_str(), target.data(), target.size());
+        const ssize_t length =
+            sys<&PosixCalls::readlink>(path.c_str(), target.data(), target.size());
         if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
             return false;
         }
@@ -200,7 +203,9 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     return *this;
 }
 
-InputFile::~InputFile() { closeInputFile(*this); }
+InputFile::~InputFile() {
+    closeInputFile(*this);
+}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : handle(std::exchange(other.handle, -1)),
@@ -227,7 +232,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     return *this;
 }
 
-OutputFile::~OutputFile() { discardOutputFile(*this); }
+OutputFile::~OutputFile() {
+    discardOutputFile(*this);
+}
 
 PosixCalls& posixCalls() {
     static PosixCalls calls = realPosixCalls();
@@ -306,7 +313,8 @@ bool openInputFile(const char* path, InputFile& file, long& errorCode) {
     closeInputFile(file);
     file.handle = fd;
     file.isRegular = S_ISREG(status.st_mode);
-    file.size = file.isRegular && status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    file.size =
+        file.isRegular && status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     return true;
 }
 
@@ -423,7 +431,8 @@ bool commitOutputFile(OutputFile& file) {
     }
     if (complete) {
         const SignalBlock block;
-        complete = sys<&PosixCalls::rename>(file.temporaryPath.c_str(), file.targetPath.c_str()) == 0;
+        complete =
+            sys<&PosixCalls::rename>(file.temporaryPath.c_str(), file.targetPath.c_str()) == 0;
         if (complete) {
             file.temporaryPath.clear();
             setPendingTemporary(file.temporaryPath);
@@ -470,6 +479,8 @@ void writeConsoleLine(std::string_view text, std::string_view argument) {
     writeConsole("\n");
 }
 
-std::string pathForText(std::string_view utf8Path) { return std::string(utf8Path); }
+std::string pathForText(std::string_view utf8Path) {
+    return std::string(utf8Path);
+}
 
 }  // namespace grelvin

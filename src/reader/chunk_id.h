@@ -23,6 +23,8 @@ constexpr ChunkId letteredChunkId(ChunkId base, unsigned letterIndex) {
     return base + 0x100U * letterIndex;
 }
 // Letter of a lettered id, 0 for A up to 25 for Z.
-constexpr unsigned chunkLetterIndex(ChunkId id) { return ((id >> 8U) & 0xFFU) - 0x41U; }
+constexpr unsigned chunkLetterIndex(ChunkId id) {
+    return ((id >> 8U) & 0xFFU) - 0x41U;
+}
 
 }  // namespace grelvin

@@ -45,8 +45,12 @@ static_assert(hasDistinctSortedIds(), "every row of the chunk table needs its ow
 
 }  // namespace
 
-const ChunkTableRow* chunkTableBegin() { return kChunkTable.data(); }
-const ChunkTableRow* chunkTableEnd() { return kChunkTable.data() + kChunkTable.size(); }
+const ChunkTableRow* chunkTableBegin() {
+    return kChunkTable.data();
+}
+const ChunkTableRow* chunkTableEnd() {
+    return kChunkTable.data() + kChunkTable.size();
+}
 
 ChunkHandler findChunkHandler(ChunkId id) {
     const auto* row = std::lower_bound(

@@ -38,11 +38,11 @@ struct InputCursor {
     std::uint8_t* buffer = nullptr;  // the window's storage when reading from a source
     std::size_t bufferSize = 0;
     InputSource source;
-    std::uint64_t size = 0;           // where the file ends, as far as is known
-    std::uint64_t position = 0;       // may lie beyond `size` after a seek
-    std::uint32_t lastReadCount = 0;  // bytes delivered by the most recent read
+    std::uint64_t size = 0;            // where the file ends, as far as is known
+    std::uint64_t position = 0;        // may lie beyond `size` after a seek
+    std::uint32_t lastReadCount = 0;   // bytes delivered by the most recent read
     std::uint64_t deliveredTotal = 0;  // bytes delivered by all reads so far
-    bool failed = false;  // a read of the source failed; nothing more is delivered
+    bool failed = false;               // a read of the source failed; nothing more is delivered
 };
 
 // A cursor over a file held whole in memory.
@@ -105,16 +105,28 @@ inline std::uint64_t remainingBytes(const InputCursor& input) {
 }
 
 // True when every further read delivers nothing until the next seek.
-inline bool atEnd(const InputCursor& input) { return input.position >= input.size; }
+inline bool atEnd(const InputCursor& input) {
+    return input.position >= input.size;
+}
 
-inline std::uint64_t readPosition(const InputCursor& input) { return input.position; }
-inline std::uint64_t fileSize(const InputCursor& input) { return input.size; }
-inline std::uint32_t lastReadCount(const InputCursor& input) { return input.lastReadCount; }
-inline std::uint64_t deliveredTotal(const InputCursor& input) { return input.deliveredTotal; }
+inline std::uint64_t readPosition(const InputCursor& input) {
+    return input.position;
+}
+inline std::uint64_t fileSize(const InputCursor& input) {
+    return input.size;
+}
+inline std::uint32_t lastReadCount(const InputCursor& input) {
+    return input.lastReadCount;
+}
+inline std::uint64_t deliveredTotal(const InputCursor& input) {
+    return input.deliveredTotal;
+}
 
 // True when a read of the file failed, rather than met its end: what was
 // read is then not the file.
-inline bool readFailed(const InputCursor& input) { return input.failed; }
+inline bool readFailed(const InputCursor& input) {
+    return input.failed;
+}
 
 // Copies up to `count` bytes at `offset` without moving the read position or
 // changing any count: for looking ahead at chunk headers.

@@ -16,7 +16,9 @@ Bytes& Bytes::u16(std::uint16_t value) {
     return *this;
 }
 
-Bytes& Bytes::i16(std::int16_t value) { return u16(static_cast<std::uint16_t>(value)); }
+Bytes& Bytes::i16(std::int16_t value) {
+    return u16(static_cast<std::uint16_t>(value));
+}
 
 Bytes& Bytes::u32(std::uint32_t value) {
     for (unsigned shift = 0; shift < 32; shift += 8) {
@@ -25,11 +27,17 @@ Bytes& Bytes::u32(std::uint32_t value) {
     return *this;
 }
 
-Bytes& Bytes::i32(std::int32_t value) { return u32(static_cast<std::uint32_t>(value)); }
+Bytes& Bytes::i32(std::int32_t value) {
+    return u32(static_cast<std::uint32_t>(value));
+}
 
-Bytes& Bytes::f32(float value) { return u32(std::bit_cast<std::uint32_t>(value)); }
+Bytes& Bytes::f32(float value) {
+    return u32(std::bit_cast<std::uint32_t>(value));
+}
 
-Bytes& Bytes::f32Bits(std::uint32_t bits) { return u32(bits); }
+Bytes& Bytes::f32Bits(std::uint32_t bits) {
+    return u32(bits);
+}
 
 Bytes& Bytes::raw(std::string_view bytes) {
     for (const char c : bytes) {

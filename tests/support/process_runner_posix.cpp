@@ -90,15 +90,17 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     bool signalPending = options.signalToSend != 0;
     while (outOpen || errOpen) {
         pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {inputFd, POLLOUT, 0}};
-        if (!outOpen) fds[0].fd = -1;
-        if (!errOpen) fds[1].fd = -1;
+        if (!outOpen)
+            fds[0].fd = -1;
+        if (!errOpen)
+            fds[1].fd = -1;
         timespec wait{};
         timespec* timeout = nullptr;
         if (signalPending) {
             timespec now{};
             ::clock_gettime(CLOCK_MONOTONIC, &now);
-            const long elapsed = (now.tv_sec - started.tv_sec) * 1000000L +
-                                 (now.tv_nsec - started.tv_nsec) / 1000L;
+            const long elapsed =
+                (now.tv_sec - started.tv_sec) * 1000000L + (now.tv_nsec - started.tv_nsec) / 1000L;
             const long left = options.signalDelayMicroseconds - elapsed;
             if (left <= 0) {
                 ::kill(child, options.signalToSend);
@@ -111,7 +113,8 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
         }
         const int ready = ::ppoll(fds, 3, timeout, nullptr);
         if (ready < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         char buffer[65536];
@@ -129,14 +132,16 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
         if (inputFd >= 0 && fds[2].revents != 0) {
             const ssize_t put = ::write(inputFd, standardInput.data() + inputWritten,
                                         standardInput.size() - inputWritten);
-            if (put > 0) inputWritten += static_cast<std::size_t>(put);
+            if (put > 0)
+                inputWritten += static_cast<std::size_t>(put);
             if (put < 0 || inputWritten == standardInput.size()) {
                 ::close(inputFd);
                 inputFd = -1;
             }
         }
     }
-    if (inputFd >= 0) ::close(inputFd);
+    if (inputFd >= 0)
+        ::close(inputFd);
     ::close(outPipe[0]);
     ::close(errPipe[0]);
     int status = 0;

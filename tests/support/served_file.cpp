@@ -14,15 +14,17 @@ bool serve(void* context, std::uint64_t offset, std::uint8_t* buffer, std::size_
         return false;
     }
     const std::uint64_t end = std::min<std::uint64_t>(file.bytes.size(), file.endsAt);
-    delivered = offset >= end ? 0
-                              : static_cast<std::size_t>(std::min<std::uint64_t>(count, end - offset));
+    delivered =
+        offset >= end ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(count, end - offset));
     std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(offset), delivered, buffer);
     return true;
 }
 
 }  // namespace
 
-InputSource sourceOf(ServedFile& file) { return InputSource{&file, serve}; }
+InputSource sourceOf(ServedFile& file) {
+    return InputSource{&file, serve};
+}
 
 Converted convertThroughWindow(ServedFile& file, std::size_t windowSize) {
     std::vector<std::uint8_t> window(windowSize);

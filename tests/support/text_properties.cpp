@@ -19,9 +19,9 @@ bool watchBlock(void* context, const char* data, std::size_t size) {
         return false;
     }
     // Every line feed, found a block at a time, must follow a carriage return.
-    for (const char* at = data; (at = static_cast<const char*>(
-                                     std::memchr(at, '\n', size - static_cast<std::size_t>(at - data)))) !=
-                                nullptr;
+    for (const char* at = data;
+         (at = static_cast<const char*>(
+              std::memchr(at, '\n', size - static_cast<std::size_t>(at - data)))) != nullptr;
          ++at) {
         const char before = at == data ? text.previous : at[-1];
         if (before != '\r') {
