@@ -308,52 +308,6 @@ bool createTemporary(const std::wstring& target, DWORD attributes, OutputFile& f
 
 }  // namespace
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : handle(std::exchange(other.handle, -1)), isRegular(other.isRegular), size(other.size) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        closeInputFile(*this);
-        handle = std::exchange(other.handle, -1);
-        isRegular = other.isRegular;
-        size = other.size;
-    }
-    return *this;
-}
-
-InputFile::~InputFile() {
-    closeInputFile(*this);
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : handle(std::exchange(other.handle, -1)),
-      inPlace(other.inPlace),
-      targetPath(std::move(other.targetPath)),
-      temporaryPath(std::exchange(other.temporaryPath, {})),
-      keepsOwner(other.keepsOwner),
-      mode(other.mode),
-      owner(other.owner),
-      group(other.group) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        discardOutputFile(*this);
-        handle = std::exchange(other.handle, -1);
-        inPlace = other.inPlace;
-        targetPath = std::move(other.targetPath);
-        temporaryPath = std::exchange(other.temporaryPath, {});
-        keepsOwner = other.keepsOwner;
-        mode = other.mode;
-        owner = other.owner;
-        group = other.group;
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() {
-    discardOutputFile(*this);
-}
-
 void initPlatform() {
     // A path on a drive without a medium then fails the open with its error
     // code instead of waiting for someone to close a message box.
