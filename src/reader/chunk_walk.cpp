@@ -80,31 +80,44 @@ void readHeaderStrings(InputCursor& input, ModelStore& store) {
 // chunk (or the header strings) delivering nothing; a chunk header cut short by
 // the end of the file; a next position outside 0 to 2^31 - 1; a position the
 // walk has already visited, which would repeat forever; the read budget.
-void walkChunks(InputCursor& input, const FileHeader& fileHeader, ModelStore& store,
-                ChunkLookup lookup) {
+WalkEnd walkChunks(InputCursor& input, const FileHeader& fileHeader, ModelStore& store,
+                   ChunkLookup lookup, const WalkObserver* observer) {
     std::int64_t position = kFileHeaderSize + firstChunkOffset(fileHeader);
     VisitedPositions visited;
     const std::uint64_t budget = readBudget(input.size);
     while (input.lastReadCount != 0) {
         if (position < 0 || position > std::numeric_limits<std::int32_t>::max()) {
-            return;
+            return WalkEnd::positionOutOfRange;
         }
         const auto at = static_cast<std::size_t>(position);
-        if (at >= input.size || input.deliveredTotal > budget || !visited.visit(at, input.size)) {
-            return;  // a header read at or past the end delivers nothing
+        if (at >= input.size) {
+            return WalkEnd::endOfFile;  // a header read at or past the end delivers nothing
+        }
+        if (input.deliveredTotal > budget) {
+            return WalkEnd::readBudget;
+        }
+        if (!visited.visit(at, input.size)) {
+            return WalkEnd::revisit;
         }
         seekTo(input, static_cast<std::int32_t>(position));
 
         std::uint8_t bytes[12] = {};
         if (readBytes(input, bytes, sizeof bytes) < sizeof bytes) {
-            return;
+            return WalkEnd::headerCut;
         }
         const ChunkHeader header = decodeChunkHeader(bytes);
-        if (const ChunkHandler handler = lookup(header.id)) {
+        const ChunkHandler handler = lookup(header.id);
+        const std::uint64_t deliveredBefore = input.deliveredTotal;
+        if (handler != nullptr) {
             handler(input, header, store);
+        }
+        if (observer != nullptr) {
+            observer->chunkWalked(observer->context, {position, header, handler, deliveredBefore},
+                                  input);
         }
         position += kChunkHeaderSize + header.size;
     }
+    return WalkEnd::nothingDelivered;
 }
 
 void readModel(InputCursor& input, const FileHeader& header, ModelStore& store) {
