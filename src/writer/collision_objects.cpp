@@ -39,11 +39,6 @@ bool isCollisionName(std::string_view name) {
     return true;
 }
 
-// The first hit box places the collision mesh when it is named "Collision".
-bool hasCollisionFrame(const ModelStore& store) {
-    return store.hitBoxCount > 0 && isCollisionName(untilZero(store.hitBoxes.at(0).name));
-}
-
 void writeObjectHeader(TextOutput& output, std::string_view name) {
     writeText(output, "BEGIN \"");
     writeText(output, untilZero(name));
@@ -141,6 +136,10 @@ void writeCube(TextOutput& output, const HitBox& hitBox, std::uint32_t material)
 }
 
 }  // namespace
+
+bool hasCollisionFrame(const ModelStore& store) {
+    return store.hitBoxCount > 0 && isCollisionName(untilZero(store.hitBoxes.at(0).name));
+}
 
 void writeCollisionObject(TextOutput& output, const ModelStore& store) {
     if (store.collisionPointCount == 0) {
