@@ -395,19 +395,24 @@ struct Examiner {
         const std::string where = inspection.chunks.empty()
                                       ? std::string("the header strings")
                                       : "the chunk at " + number(inspection.chunks.back().position);
+        if (inspection.chunks.empty() && at > static_cast<std::int64_t>(bytes.size()) &&
+            inspection.walkEnd != WalkEnd::positionOutOfRange) {
+            add(kind::kChunkOutsideFile, at,
+                "the first chunk offset points past the end of the file of " +
+                    unsignedNumber(bytes.size()) + " bytes");
+        }
         switch (inspection.walkEnd) {
             case WalkEnd::endOfFile:
-                if (inspection.chunks.empty() && at > static_cast<std::int64_t>(bytes.size())) {
-                    add(kind::kChunkOutsideFile, at,
-                        "the first chunk offset points past the end of the file of " +
-                            unsignedNumber(bytes.size()) + " bytes");
-                }
                 return;
             case WalkEnd::nothingDelivered:
-                add(kind::kWalkEndedEarly,
-                    inspection.chunks.empty() ? static_cast<std::int64_t>(inspection.stringsEnd)
-                                              : at,
-                    "the last read of " + where + " delivered nothing: " + fileEnd());
+                // Only early when there was more to walk: a last chunk cut by
+                // the end of the file ends here in any case.
+                if (at >= 0 && at < static_cast<std::int64_t>(bytes.size())) {
+                    add(kind::kWalkEndedEarly,
+                        inspection.chunks.empty() ? static_cast<std::int64_t>(inspection.stringsEnd)
+                                                  : at,
+                        "the last read of " + where + " delivered nothing: " + fileEnd());
+                }
                 return;
             case WalkEnd::headerCut:
                 add(kind::kWalkEndedEarly, at, "a chunk header was cut short");
