@@ -342,14 +342,21 @@ void fillTriangle(Canvas& canvas, const Framing& framing, const Triangle& t) {
         return;
     }
     const Colour colour = shade(t);
+    // The barycentric weights of corners 0 and 1 as planes over the image.
+    const double a0 = -(ys[2] - ys[1]) / area;
+    const double b0 = (xs[2] - xs[1]) / area;
+    const double c0 = ((ys[2] - ys[1]) * xs[1] - (xs[2] - xs[1]) * ys[1]) / area;
+    const double a1 = -(ys[0] - ys[2]) / area;
+    const double b1 = (xs[0] - xs[2]) / area;
+    const double c1 = ((ys[0] - ys[2]) * xs[2] - (xs[0] - xs[2]) * ys[2]) / area;
     for (std::size_t y = y0; y <= y1; ++y) {
         const double py = static_cast<double>(y) + 0.5;
+        const double row0 = b0 * py + c0;
+        const double row1 = b1 * py + c1;
         for (std::size_t x = x0; x <= x1; ++x) {
             const double px = static_cast<double>(x) + 0.5;
-            const double w0 =
-                ((xs[2] - xs[1]) * (py - ys[1]) - (ys[2] - ys[1]) * (px - xs[1])) / area;
-            const double w1 =
-                ((xs[0] - xs[2]) * (py - ys[2]) - (ys[0] - ys[2]) * (px - xs[2])) / area;
+            const double w0 = a0 * px + row0;
+            const double w1 = a1 * px + row1;
             const double w2 = 1.0 - w0 - w1;
             if (w0 < 0 || w1 < 0 || w2 < 0) {
                 continue;
@@ -447,7 +454,7 @@ Picture drawModel(const ModelStore& store, std::uint32_t size) {
     const Framing framing = frame(scene, picture.size);
     Canvas canvas{picture.size, picture.rgba,
                   std::vector<double>(pixels, -std::numeric_limits<double>::infinity()),
-                  256 * static_cast<std::uint64_t>(pixels) + (std::uint64_t{1} << 22U)};
+                  64 * static_cast<std::uint64_t>(pixels) + (std::uint64_t{1} << 22U)};
     for (const Triangle& triangle : scene.triangles) {
         fillTriangle(canvas, framing, triangle);
     }
