@@ -77,6 +77,8 @@ Json storeMember(const ModelStore& store) {
             {"hitBoxNames", std::move(hitBoxNames)}};
 }
 
+// Paths are the system's bytes, UTF-8 on the systems we know; a byte that is
+// not valid UTF-8 becomes U+FFFD.
 std::string line(const Json& object) {
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -85,7 +87,7 @@ std::string line(const Json& object) {
 
 std::string jsonReport(std::string_view path, const Inspection& inspection) {
     Json object;
-    object["path"] = text(path);
+    object["path"] = std::string(path);
     object["magicValid"] = inspection.magicValid;
     object["status"] = verdictMember(inspection.verdict());
     object["fileSize"] = inspection.fileSize;
@@ -120,7 +122,7 @@ std::string jsonReport(std::string_view path, const Inspection& inspection) {
 
 std::string unreadableJsonReport(std::string_view path, long errorCode) {
     Json object;
-    object["path"] = text(path);
+    object["path"] = std::string(path);
     object["magicValid"] = false;
     object["status"] = "unreadable";
     object["error"] = errorCode;

@@ -222,7 +222,10 @@ TEST(InspectorJson, BytesFromHalfWayUpBecomeTheCharactersOfTheSameCode) {
     testing::Bytes file = testing::modelFile("caf\xE9", "\x7F", "\xFF", {});
     file.append(testing::chunk(std::string_view("\x00\xC4Z1", 4), testing::Bytes().u32(0)));
     const Inspection inspection = inspectImage(std::span<const std::uint8_t>(file.data));
-    const auto json = nlohmann::json::parse(inspector::jsonReport("p", inspection));
+    const auto json =
+        nlohmann::json::parse(inspector::jsonReport("d\xC3\xA9j\xC3\xA0 \xFF.bin", inspection));
+    // The path is the system's UTF-8; a byte that is not becomes U+FFFD.
+    EXPECT_EQ(json["path"], "d\u00E9j\u00E0 \uFFFD.bin");
     EXPECT_EQ(json["objectName"], "caf\u00E9");
     EXPECT_EQ(json["infoString"], "\x7F");
     EXPECT_EQ(json["authorName"], "\u00FF");
