@@ -11,6 +11,8 @@
 # and checks it with lintian: no tag at any level remains but
 # hardening-no-fortify-functions, overridden in cmake/debian/lintian-overrides
 # with its reason.
+# The package also holds grelvin-inspect, when it is built, with its manual
+# page, thumbnailer entry and mime type.
 
 set(GRELVIN_PACKAGE_MAINTAINER "grelvin maintainers <maintainers@grelvin.invalid>"
     CACHE STRING "Maintainer named in the packages")
@@ -71,7 +73,10 @@ file (.e): materials, points, triangles grouped in parts, texture
 coordinates, a collision object and hit-box cubes. The output is byte-exact
 and the tool is safe on damaged input: it never crashes or hangs, it keeps an
 existing output when the input is not a model file, and it refuses to write
-over its own input.")
+over its own input. grelvin-inspect reports what a model file holds and the
+damage in it, as text or JSON Lines, and draws it as a PNG picture; with the
+thumbnailer entry and the mime type installed beside it, file managers show
+a preview of each model.")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES TRUE)
 

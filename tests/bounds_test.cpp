@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "conversion/convert_model.h"
-#include "reader/chunk_table.h"
+#include "reader/chunk_walk.h"
 #include "support/collision_payloads.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "conversion/convert_model.h"
-#include "reader/chunk_table.h"
+#include "reader/chunk_walk.h"
 #include "reader/model_reader.h"
 #include "reader/wide_string.h"
 #include "support/model_file_builder.h"
@@ -165,21 +165,10 @@ std::string idName(ChunkId id) {
     return name;
 }
 
-// A chunk handler has no state of its own beyond the store it is given, and
-// the walk leaves the store's object name alone once the header strings are
-// read: the handler logs each visit there, as the four id bytes and the
-// position, before it hands the chunk to its real decoder.
-void recordingHandler(InputCursor& input, const ChunkHeader& header, ModelStore& store) {
-    store.objectName += idName(header.id);
-    store.objectName += std::to_string(readPosition(input) - 12);
-    store.objectName += '\n';
-    if (const ChunkHandler handler = findChunkHandler(header.id)) {
-        handler(input, header, store);
-    }
-}
-
-ChunkHandler recordingLookup(ChunkId /*id*/) {
-    return recordingHandler;
+// The walk's own observer records each chunk it visits, in order.
+void recordVisit(void* context, const WalkedChunk& chunk, const InputCursor& /*input*/) {
+    static_cast<std::vector<Visit>*>(context)->push_back(
+        {static_cast<std::size_t>(chunk.position), idName(chunk.header.id)});
 }
 
 std::vector<Visit> walk(const Bytes& file) {
@@ -187,16 +176,9 @@ std::vector<Visit> walk(const Bytes& file) {
     const FileHeader header = readFileHeader(input);
     auto store = std::make_unique<ModelStore>();
     readHeaderStrings(input, *store);
-    store->objectName.clear();
-    walkChunks(input, header, *store, recordingLookup);
-
     std::vector<Visit> visits;
-    const std::string& log = store->objectName;
-    for (std::size_t at = 0; at < log.size();) {
-        const std::size_t end = log.find('\n', at + 4);
-        visits.push_back({std::stoul(log.substr(at + 4, end - at - 4)), log.substr(at, 4)});
-        at = end + 1;
-    }
+    const WalkObserver observer{&visits, recordVisit};
+    walkChunks(input, header, *store, findChunkHandler, &observer);
     return visits;
 }
 

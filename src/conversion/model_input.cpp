@@ -33,30 +33,42 @@ InputRead startModelInput(ModelInput& input) {
     return InputRead::complete;
 }
 
-InputRead finishModelInput(ModelInput& input, std::uint64_t maxStreamBytes) {
-    if (input.file.isRegular) {
-        return InputRead::complete;
-    }
-    std::size_t used = input.bytes.size();
-    // A header cut short was the whole stream; otherwise read on to the end.
-    bool ended = used < kFileHeaderBytes;
+InputRead readWholeInput(InputFile& file, std::uint64_t maxBytes,
+                         std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>>& bytes) {
+    std::size_t used = bytes.size();  // what was read before
+    bool ended = false;
     while (!ended) {
-        if (used == input.bytes.size()) {
-            if (used > maxStreamBytes) {
+        if (used == bytes.size()) {
+            if (used > maxBytes) {
                 return InputRead::tooLong;
             }
-            const std::uint64_t grown = std::max<std::uint64_t>(2 * used, kFirstStreamBlock);
-            input.bytes.resize(static_cast<std::size_t>(std::min(grown, maxStreamBytes + 1)));
+            const std::uint64_t grown = std::max<std::uint64_t>(
+                {2 * static_cast<std::uint64_t>(used), kFirstStreamBlock, file.size + 1});
+            bytes.resize(static_cast<std::size_t>(std::min(grown, maxBytes + 1)));
         }
-        const std::size_t wanted = input.bytes.size() - used;
+        const std::size_t wanted = bytes.size() - used;
         std::size_t delivered = 0;
-        if (!readInputFile(input.file, 0, input.bytes.data() + used, wanted, delivered)) {
+        if (!readInputFile(file, used, bytes.data() + used, wanted, delivered)) {
             return InputRead::failed;
         }
         used += delivered;
         ended = delivered < wanted;
     }
-    input.bytes.resize(used);
+    bytes.resize(used);
+    return InputRead::complete;
+}
+
+InputRead finishModelInput(ModelInput& input, std::uint64_t maxStreamBytes) {
+    if (input.file.isRegular) {
+        return InputRead::complete;
+    }
+    // A header cut short was the whole stream; otherwise read on to the end.
+    if (input.bytes.size() == kFileHeaderBytes) {
+        const InputRead read = readWholeInput(input.file, maxStreamBytes, input.bytes);
+        if (read != InputRead::complete) {
+            return read;
+        }
+    }
     input.cursor = makeInputCursor(std::span<const std::uint8_t>(input.bytes));
     return InputRead::complete;
 }

@@ -33,4 +33,10 @@ InputRead startModelInput(ModelInput& input);
 // do for a regular file.
 InputRead finishModelInput(ModelInput& input, std::uint64_t maxStreamBytes);
 
+// Reads the rest of an opened file into `bytes`, after the bytes from its
+// start that `bytes` already holds (none, or a stream's header), at most
+// `maxBytes` in all: for tools that look at every byte, and for streams.
+InputRead readWholeInput(InputFile& file, std::uint64_t maxBytes,
+                         std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>>& bytes);
+
 }  // namespace grelvin

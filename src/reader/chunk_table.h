@@ -21,10 +21,4 @@ const ChunkTableRow* chunkTableEnd();
 // such a chunk is stepped over unread.
 ChunkHandler findChunkHandler(ChunkId id);
 
-// The pieces of readModel, for callers that watch the walk.
-using ChunkLookup = ChunkHandler (*)(ChunkId id);
-void readHeaderStrings(InputCursor& input, ModelStore& store);
-void walkChunks(InputCursor& input, const FileHeader& fileHeader, ModelStore& store,
-                ChunkLookup lookup);
-
 }  // namespace grelvin

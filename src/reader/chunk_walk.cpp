@@ -1,8 +1,9 @@
+#include "reader/chunk_walk.h"
+
 #include <array>
 #include <cstdint>
 #include <limits>
 
-#include "reader/chunk_table.h"
 #include "reader/model_reader.h"
 #include "reader/wide_string.h"
 
@@ -92,8 +93,8 @@ void readHeaderStrings(InputCursor& input, ModelStore& store) {
 // chunk (or the header strings) delivering nothing; a chunk header cut short by
 // the end of the file; a next position outside 0 to 2^31 - 1; a position the
 // walk has already visited, which would repeat forever; the read budget.
-void walkChunks(InputCursor& input, const FileHeader& fileHeader, ModelStore& store,
-                ChunkLookup lookup) {
+WalkEnd walkChunks(InputCursor& input, const FileHeader& fileHeader, ModelStore& store,
+                   ChunkLookup lookup, const WalkObserver* observer) {
     const std::int64_t first = kFileHeaderSize + firstChunkOffset(fileHeader);
     std::int64_t position = first;
     std::int64_t previous = -1;
@@ -103,30 +104,42 @@ void walkChunks(InputCursor& input, const FileHeader& fileHeader, ModelStore& st
     const std::uint64_t budget = readBudget(fileSize(input));
     while (lastReadCount(input) != 0) {
         if (position < 0 || position > std::numeric_limits<std::int32_t>::max()) {
-            return;
+            return WalkEnd::positionOutOfRange;
         }
         if (position <= previous && !turnedBack) {
             turnedBack = true;
             stepLimit = stepsBeforeRepeat(input, first);
         }
-        if (static_cast<std::uint64_t>(position) >= fileSize(input) ||
-            deliveredTotal(input) > budget || steps >= stepLimit) {
-            return;  // a header read at or past the end delivers nothing
+        if (static_cast<std::uint64_t>(position) >= fileSize(input)) {
+            return WalkEnd::endOfFile;  // a header read at or past the end delivers nothing
+        }
+        if (deliveredTotal(input) > budget) {
+            return WalkEnd::readBudget;
+        }
+        if (steps >= stepLimit) {
+            return WalkEnd::revisit;
         }
         seekTo(input, static_cast<std::int32_t>(position));
 
         std::array<std::int32_t, 3> words{};  // the id, a reserved word, the size
         if (readRecord(input, words) < sizeof words) {
-            return;
+            return WalkEnd::headerCut;
         }
         const ChunkHeader header{static_cast<ChunkId>(words[0]), words[2]};
-        if (const ChunkHandler handler = lookup(header.id)) {
+        const ChunkHandler handler = lookup(header.id);
+        const std::uint64_t deliveredBefore = deliveredTotal(input);
+        if (handler != nullptr) {
             handler(input, header, store);
+        }
+        if (observer != nullptr) {
+            observer->chunkWalked(observer->context, {position, header, handler, deliveredBefore},
+                                  input);
         }
         previous = position;
         position += kChunkHeaderSize + header.size;
         ++steps;
     }
+    return WalkEnd::nothingDelivered;
 }
 
 void readModel(InputCursor& input, const FileHeader& header, ModelStore& store) {

@@ -35,11 +35,6 @@ bool isCollisionName(std::string_view name) {
     return true;
 }
 
-// The first hit box places the collision mesh when it is named "Collision".
-bool hasCollisionFrame(const ModelStore& store) {
-    return store.hitBoxCount > 0 && isCollisionName(untilZero(store.hitBoxes.at(0).name));
-}
-
 // x,y,z; with each value in the general float form.
 void writePointLine(TextOutput& output, double x, double y, double z) {
     LineBuffer line(output);
@@ -131,6 +126,10 @@ void writeCube(TextOutput& output, const HitBox& hitBox, std::uint32_t material)
 }
 
 }  // namespace
+
+bool hasCollisionFrame(const ModelStore& store) {
+    return store.hitBoxCount > 0 && isCollisionName(untilZero(store.hitBoxes.at(0).name));
+}
 
 void writeCollisionObject(TextOutput& output, const ModelStore& store) {
     if (store.collisionPointCount == 0) {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "inspector/inspection.h"
+
+namespace grelvin::inspector {
+
+// The kinds of finding, as they appear in the report and in the JSON.
+namespace kind {
+inline constexpr std::string_view kWalkEndedEarly = "walk-ended-early";
+inline constexpr std::string_view kChunkHeaderCut = "chunk-header-cut";
+inline constexpr std::string_view kRevisit = "revisit";
+inline constexpr std::string_view kReadBudgetSpent = "read-budget-spent";
+inline constexpr std::string_view kChunkOutsideFile = "chunk-outside-file";
+inline constexpr std::string_view kNegativeChunkSize = "negative-chunk-size";
+inline constexpr std::string_view kChunksOverlap = "chunks-overlap";
+inline constexpr std::string_view kReadPastChunkEnd = "read-past-chunk-end";
+inline constexpr std::string_view kUnknownId = "unknown-id";
+inline constexpr std::string_view kUntouchedBytes = "untouched-bytes";
+inline constexpr std::string_view kRecordsNotDelivered = "records-not-delivered";
+inline constexpr std::string_view kNegativeCount = "negative-count";
+inline constexpr std::string_view kCountBeyondCapacity = "count-beyond-capacity";
+inline constexpr std::string_view kNameTruncated = "name-truncated";
+inline constexpr std::string_view kStringEndedByEof = "string-ended-by-eof";
+inline constexpr std::string_view kRepeatedChunk = "repeated-chunk";
+inline constexpr std::string_view kPartRangeOutsideFaces = "part-range-outside-faces";
+inline constexpr std::string_view kMappingIndexOutsideVertices = "mapping-index-outside-vertices";
+inline constexpr std::string_view kCollisionIndexOutsidePoints = "collision-index-outside-points";
+}  // namespace kind
+
+// Where a handler's reads end by the chunk's own counts, found by reading
+// the payload's counts and strings again from the bytes: `end` is where the
+// reads stop in this file (never past its end), `cut` tells that the end of
+// the file came before the counts were met.
+struct ChunkExtent {
+    std::uint64_t end = 0;
+    bool cut = false;
+};
+ChunkExtent chunkExtent(std::span<const std::uint8_t> image, const ChunkRecord& chunk);
+
+// Fills inspection.findings from the walk as observed, the store and the
+// bytes of the file, ordered by position.
+void findDamage(std::span<const std::uint8_t> image, Inspection& inspection);
+
+}  // namespace grelvin::inspector

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/model_store.h"
+#include "reader/chunk_walk.h"
+#include "reader/model_reader.h"
+
+namespace grelvin::inspector {
+
+// One chunk header the walk read whole, and what its handler did.
+struct ChunkRecord {
+    std::int64_t position = 0;  // of the 12-byte header
+    ChunkHeader header;
+    ChunkHandler handler = nullptr;  // nullptr: an id the chunk table does not know
+    std::uint64_t bytesRead = 0;     // delivered to the handler
+    std::size_t readEnd = 0;         // the read position the handler left, at most the file size
+    std::uint32_t lastReadCount = 0;
+};
+
+// Something the reader had to decide about a damaged file, at a file position.
+struct Finding {
+    std::string_view kind;  // one of the names in findings.h
+    std::int64_t position = 0;
+    std::string detail;
+};
+
+enum class Verdict { intact, damaged, notAModel };
+
+// Everything the inspector knows about one file: what the converter's reader
+// did with it, as observed, and the damage found by looking at the bytes.
+struct Inspection {
+    std::size_t fileSize = 0;
+    FileHeader header;
+    bool magicValid = false;
+    std::size_t stringsEnd = 0;  // the read position after the three header strings
+    std::vector<ChunkRecord> chunks;
+    WalkEnd walkEnd = WalkEnd::endOfFile;
+    std::int64_t endPosition = 0;       // where the walk would have read the next header
+    std::unique_ptr<ModelStore> store;  // after the walk; null for a wrong magic
+    std::vector<Finding> findings;      // in order of position
+
+    Verdict verdict() const {
+        if (!magicValid) {
+            return Verdict::notAModel;
+        }
+        return findings.empty() ? Verdict::intact : Verdict::damaged;
+    }
+};
+
+// Reads `image` with the converter's reader, watching the walk, then looks
+// for damage. The image must outlive nothing: the result keeps no pointer
+// into it.
+Inspection inspectImage(std::span<const std::uint8_t> image);
+
+// What handled a chunk, in a few words: "vertices", "discarded", "unknown".
+std::string_view handlerName(ChunkHandler handler);
+
+// Why the walk ended, in a few words.
+std::string_view walkEndName(WalkEnd end);
+
+// The four characters of an id, most significant byte first, as raw bytes.
+std::string chunkIdBytes(ChunkId id);
+
+// 8-bit text as UTF-8: each byte 0x80 to 0xFF becomes U+0080 to U+00FF.
+std::string latin1ToUtf8(std::string_view bytes);
+
+// The position of a chunk's next header as the walk computes it.
+inline std::int64_t nextChunkPosition(const ChunkRecord& chunk) {
+    return chunk.position + 12 + chunk.header.size;
+}
+
+}  // namespace grelvin::inspector

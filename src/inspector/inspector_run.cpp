@@ -1,0 +1,194 @@
+#include "inspector/inspector_run.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/model_input.h"
+#include "inspector/inspection.h"
+#include "inspector/json_report.h"
+#include "inspector/png_encoding.h"
+#include "inspector/rasterizer.h"
+#include "inspector/text_report.h"
+#include "platform/files.h"
+
+namespace grelvin::inspector {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: grelvin-inspect [--json] FILE...\n"
+    "       grelvin-inspect --png OUT.png [--size N] FILE\n";
+constexpr std::uint32_t kDefaultPictureSize = 256;
+
+// The most of a file that is inspected, held whole; the status reported for
+// a larger one (the POSIX code for a file too large) and for a failed read
+// (an I/O error).
+constexpr std::uint64_t kMaxInspectedBytes = std::uint64_t{256} << 20U;
+constexpr long kTooLargeCode = 27;
+constexpr long kReadErrorCode = 5;
+
+struct Options {
+    bool json = false;
+    const char* pngPath = nullptr;
+    std::uint32_t size = kDefaultPictureSize;
+    std::vector<const char*> files;
+};
+
+bool parseSize(std::string_view text, std::uint32_t& size) {
+    if (text.empty() || text.size() > 5) {
+        return false;
+    }
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value < kMinPictureSize || value > kMaxPictureSize) {
+        return false;
+    }
+    size = value;
+    return true;
+}
+
+// Empty on success, else the message.
+std::string parseArguments(int count, const char* const* arguments, Options& options) {
+    bool sizeGiven = false;
+    bool optionsEnded = false;
+    for (int i = 0; i < count; ++i) {
+        const std::string_view argument = arguments[i];
+        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+            options.files.push_back(arguments[i]);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--json") {
+            options.json = true;
+        } else if (argument == "--png" || argument == "--size") {
+            if (i + 1 >= count) {
+                return std::string(argument) + " needs a value";
+            }
+            const char* value = arguments[++i];
+            if (argument == "--png") {
+                options.pngPath = value;
+            } else if (!parseSize(value, options.size)) {
+                return "--size needs a whole number from 1 to " + std::to_string(kMaxPictureSize);
+            } else {
+                sizeGiven = true;
+            }
+        } else {
+            return "unknown option " + std::string(argument);
+        }
+    }
+    if (options.files.empty()) {
+        return "no file named";
+    }
+    if (options.pngPath != nullptr && options.files.size() != 1) {
+        return "--png draws one file";
+    }
+    if (sizeGiven && options.pngPath == nullptr) {
+        return "--size goes with --png";
+    }
+    return {};
+}
+
+void say(std::string_view text) {
+    writeConsole(text);
+}
+
+int statusOf(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::intact:
+            return kExitIntact;
+        case Verdict::damaged:
+            return kExitDamaged;
+        case Verdict::notAModel:
+            return kExitNotModel;
+    }
+    return kExitNotModel;
+}
+
+void report(const Options& options, std::string_view path, const Inspection& inspection) {
+    if (options.json) {
+        say(jsonReport(path, inspection) + "\n");
+    } else if (options.pngPath == nullptr) {
+        say(textReport(path, inspection));
+    }
+}
+
+int inspectFile(const Options& options, const char* path) {
+    InputFile input;
+    long errorCode = 0;
+    if (!openInputFile(path, input, errorCode)) {
+        if (options.json) {
+            say(unreadableJsonReport(path, errorCode) + "\n");
+        } else {
+            say(unreadableTextReport(path, errorCode));
+        }
+        return kExitNotModel;
+    }
+    // Every byte is looked at (which of them no read touched, for one), so
+    // the file is held whole, as far as kMaxInspectedBytes.
+    std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>> image;
+    const InputRead read = readWholeInput(input, kMaxInspectedBytes, image);
+    if (read != InputRead::complete) {
+        const long code = read == InputRead::failed ? kReadErrorCode : kTooLargeCode;
+        say(options.json ? unreadableJsonReport(path, code) + "\n"
+                         : unreadableTextReport(path, code));
+        return kExitNotModel;
+    }
+    const Inspection inspection = inspectImage(std::span<const std::uint8_t>(image));
+    report(options, path, inspection);
+    if (options.pngPath == nullptr) {
+        closeInputFile(input);
+        return statusOf(inspection.verdict());
+    }
+
+    if (!inspection.magicValid) {
+        closeInputFile(input);
+        say(std::string("grelvin-inspect: ") + path + " is not a model; no picture written\n");
+        return kExitNotModel;
+    }
+    const std::vector<std::uint8_t> png = encodePng(drawModel(*inspection.store, options.size));
+    OutputFile output;
+    // The output may not be the input: opening it would empty the model.
+    const bool opened = !png.empty() && openOutputFile(options.pngPath, input, output);
+    closeInputFile(input);
+    if (!opened) {
+        say(std::string("grelvin-inspect: cannot write ") + options.pngPath + "\n");
+        return kExitUsage;
+    }
+    if (!writeOutputFile(output, reinterpret_cast<const char*>(png.data()), png.size()) ||
+        !commitOutputFile(output)) {
+        say(std::string("grelvin-inspect: cannot write ") + options.pngPath + "\n");
+        return kExitUsage;
+    }
+    return kExitIntact;
+}
+
+}  // namespace
+
+int runInspector(int argumentCount, const char* const* arguments) {
+    if (argumentCount == 1 &&
+        (std::string_view(arguments[0]) == "--help" || std::string_view(arguments[0]) == "-h")) {
+        say(kUsage);
+        return kExitIntact;
+    }
+    Options options;
+    const std::string problem = parseArguments(argumentCount, arguments, options);
+    if (!problem.empty()) {
+        say("grelvin-inspect: " + problem + "\n");
+        say(kUsage);
+        return kExitUsage;
+    }
+    int status = kExitIntact;
+    for (const char* path : options.files) {
+        status = std::max(status, inspectFile(options, path));
+    }
+    return status;
+}
+
+}  // namespace grelvin::inspector

@@ -1,0 +1,134 @@
+#include "inspector/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+namespace grelvin::inspector {
+
+namespace {
+
+// Members in the order they are documented.
+using Json = nlohmann::ordered_json;
+
+Json text(std::string_view bytes) {
+    return latin1ToUtf8(bytes);
+}
+
+std::string_view verdictMember(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::intact:
+            return "intact";
+        case Verdict::damaged:
+            return "damaged";
+        case Verdict::notAModel:
+            return "not-a-model";
+    }
+    return "not-a-model";
+}
+
+std::string_view walkEndMember(WalkEnd end) {
+    switch (end) {
+        case WalkEnd::endOfFile:
+            return "end-of-file";
+        case WalkEnd::nothingDelivered:
+            return "nothing-delivered";
+        case WalkEnd::headerCut:
+            return "header-cut";
+        case WalkEnd::positionOutOfRange:
+            return "position-out-of-range";
+        case WalkEnd::revisit:
+            return "revisit";
+        case WalkEnd::readBudget:
+            return "read-budget";
+    }
+    return "end-of-file";
+}
+
+Json storeMember(const ModelStore& store) {
+    Json textureCounts = Json::array();
+    Json groups = Json::array();
+    for (std::size_t g = 0; g < kTextureGroupCount; ++g) {
+        const TextureGroup& group = store.textureGroups[g];
+        textureCounts.push_back(group.textureCount);
+        if (group.textureCount == 0 && group.name.empty()) {
+            continue;
+        }
+        Json names = Json::array();
+        for (const TextureName& texture : group.textures) {
+            names.push_back(text(texture.name));
+        }
+        groups.push_back({{"letter", std::string(1, static_cast<char>('A' + g))},
+                          {"name", text(group.name)},
+                          {"textures", std::move(names)}});
+    }
+    Json hitBoxNames = Json::array();
+    const std::size_t hitBoxes = clampCount(store.hitBoxCount, store.hitBoxes);
+    for (std::size_t j = 0; j < hitBoxes; ++j) {
+        hitBoxNames.push_back(text(store.hitBoxes.at(j).name));
+    }
+    return {{"vertexCount", store.vertexCount},
+            {"meshFaceCount", store.meshFaceCount},
+            {"partCount", store.partCount},
+            {"groupLimit", store.groupLimit},
+            {"textureCounts", std::move(textureCounts)},
+            {"collisionPointCount", store.collisionPointCount},
+            {"collisionFaceCount", store.collisionFaceCount},
+            {"hitBoxCount", store.hitBoxCount},
+            {"textureGroups", std::move(groups)},
+            {"hitBoxNames", std::move(hitBoxNames)}};
+}
+
+// Paths are the system's bytes, UTF-8 on the systems we know; a byte that is
+// not valid UTF-8 becomes U+FFFD.
+std::string line(const Json& object) {
+    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string jsonReport(std::string_view path, const Inspection& inspection) {
+    Json object;
+    object["path"] = std::string(path);
+    object["magicValid"] = inspection.magicValid;
+    object["status"] = verdictMember(inspection.verdict());
+    object["fileSize"] = inspection.fileSize;
+    object["firstChunkOffset"] = firstChunkOffset(inspection.header);
+    const ModelStore* store = inspection.store.get();
+    object["objectName"] = text(store != nullptr ? store->objectName : "");
+    object["infoString"] = text(store != nullptr ? store->infoString : "");
+    object["authorName"] = text(store != nullptr ? store->authorName : "");
+    Json chunks = Json::array();
+    for (const ChunkRecord& chunk : inspection.chunks) {
+        chunks.push_back({{"position", chunk.position},
+                          {"id", text(chunkIdBytes(chunk.header.id))},
+                          {"size", chunk.header.size},
+                          {"handled", chunk.handler != nullptr},
+                          {"handler", handlerName(chunk.handler)},
+                          {"bytesRead", chunk.bytesRead}});
+    }
+    object["chunks"] = std::move(chunks);
+    if (store != nullptr) {
+        object["walkEnd"] = {{"reason", walkEndMember(inspection.walkEnd)},
+                             {"position", inspection.endPosition}};
+        object["store"] = storeMember(*store);
+    }
+    Json findings = Json::array();
+    for (const Finding& finding : inspection.findings) {
+        findings.push_back(
+            {{"kind", finding.kind}, {"position", finding.position}, {"detail", finding.detail}});
+    }
+    object["findings"] = std::move(findings);
+    return line(object);
+}
+
+std::string unreadableJsonReport(std::string_view path, long errorCode) {
+    Json object;
+    object["path"] = std::string(path);
+    object["magicValid"] = false;
+    object["status"] = "unreadable";
+    object["error"] = errorCode;
+    object["chunks"] = Json::array();
+    object["findings"] = Json::array();
+    return line(object);
+}
+
+}  // namespace grelvin::inspector

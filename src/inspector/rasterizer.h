@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/model_store.h"
+
+namespace grelvin::inspector {
+
+inline constexpr std::uint32_t kMinPictureSize = 1;
+inline constexpr std::uint32_t kMaxPictureSize = 2048;
+
+// An image of size by size pixels, 8-bit RGBA rows from the top; alpha 0
+// where nothing was drawn.
+struct Picture {
+    std::uint32_t size = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Draws the model from a fixed three-quarter view (turned 45 degrees about
+// the vertical y axis, looked at from 30 degrees above), framed to fit: the
+// faces of each part with a depth buffer, shaded by their normals in a
+// colour per part; the collision mesh as a wireframe and the hit-box cubes as
+// outlines, both placed as the converter places them, drawn over the mesh. A
+// model without faces shows its points. `size` must lie within the limits
+// above. The same store gives the same pixels every time.
+//
+// The work is bounded whatever the file holds: past a budget of pixel tests
+// proportional to the image's area, the remaining faces and lines are left out.
+Picture drawModel(const ModelStore& store, std::uint32_t size);
+
+}  // namespace grelvin::inspector

@@ -1,0 +1,237 @@
+// What the inspector reports agrees with what the converter makes of the
+// same file: the JSON's store members equal the converter's own store, the
+// text model file has the lines those counts call for, and the inspector's
+// second reading of each chunk's layout ends where the handler's reads ended.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "conversion/convert_model.h"
+#include "inspector/corpus.h"
+#include "inspector/findings.h"
+#include "inspector/inspection.h"
+#include "inspector/json_report.h"
+
+namespace grelvin {
+namespace {
+
+using inspector::inspectImage;
+using inspector::Inspection;
+
+// Lines of the text model file by object and section, counted as the text
+// streams by. Material lines are counted by their ending, so that a name
+// holding a line feed still counts once.
+struct SectionCounts {
+    std::size_t objects = 0;
+    std::size_t mainPoints = 0;
+    std::size_t mainMappings = 0;
+    std::size_t mainMaterials = 0;
+    std::size_t commentedMaterials = 0;
+    std::size_t collisionPoints = 0;
+    bool collisionObject = false;
+
+    enum class Section { none, materials, points, parts, mappings };
+    Section section = Section::none;
+    bool inMain = false;
+    bool inCollision = false;
+    bool afterMaterials = false;
+    std::string head;  // the line's first bytes
+    std::string tail;  // its last bytes
+    std::size_t length = 0;
+
+    void endLine() {
+        const auto starts = [&](std::string_view prefix) { return head.starts_with(prefix); };
+        const bool material = tail.ends_with(",TRANSP 0;") || tail.ends_with(",TRANSP 50;");
+        if (starts("BEGIN \"")) {
+            ++objects;
+            inMain = objects == 1;
+            inCollision = head == "BEGIN \"Collision\"";
+            collisionObject = collisionObject || inCollision;
+            section = Section::none;
+        } else if (head == "MATERIALS{") {
+            section = Section::materials;
+        } else if (head == "POINTS{") {
+            section = Section::points;
+            afterMaterials = false;
+        } else if (head == "PARTS{") {
+            section = Section::parts;
+        } else if (head == "PART_MAPPINGS{") {
+            section = Section::mappings;
+        } else if (head == "}") {
+            afterMaterials = section == Section::materials;
+            section = Section::none;
+        } else if (section == Section::materials && material) {
+            ++mainMaterials;
+        } else if (afterMaterials && inMain && starts("//") && material) {
+            ++commentedMaterials;
+        } else if (section == Section::points && inMain) {
+            ++mainPoints;
+        } else if (section == Section::points && inCollision) {
+            ++collisionPoints;
+        } else if (section == Section::mappings && inMain) {
+            ++mainMappings;
+        }
+        head.clear();
+        tail.clear();
+        length = 0;
+    }
+
+    void take(const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (c == '\n') {
+                endLine();
+                continue;
+            }
+            if (c == '\r') {
+                continue;
+            }
+            if (head.size() < 20) {
+                head.push_back(c);
+            }
+            tail.push_back(c);
+            if (tail.size() > 16) {
+                tail.erase(0, 1);
+            }
+        }
+    }
+};
+
+SectionCounts countSections(std::span<const std::uint8_t> image) {
+    SectionCounts counts;
+    const OutputSink sink{&counts, [](void* context, const char* data, std::size_t size) {
+                              static_cast<SectionCounts*>(context)->take(data, size);
+                              return true;
+                          }};
+    EXPECT_EQ(convertModel(image, "in.bin", sink), ConversionStatus::converted);
+    return counts;
+}
+
+std::size_t walkedTextures(const TextureGroup& group) {
+    return group.textureCount <= 0
+               ? 0
+               : std::min(static_cast<std::size_t>(group.textureCount), group.textures.size());
+}
+
+TEST(InspectorAgreement, StoreCountsAndTextLinesMatchTheConverter) {
+    for (const testing::CorpusFile& file : testing::inspectorCorpus()) {
+        SCOPED_TRACE(file.name);
+        const std::span<const std::uint8_t> image(file.bytes);
+        auto converted = std::make_unique<ModelStore>();
+        const bool model = readModelImage(image, *converted);
+        const Inspection inspection = inspectImage(image);
+        const auto json = nlohmann::json::parse(jsonReport(file.name, inspection));
+        ASSERT_EQ(json["magicValid"], model);
+        if (!model) {
+            EXPECT_FALSE(json.contains("store"));
+            continue;
+        }
+        const ModelStore& store = *converted;
+        const auto& reported = json["store"];
+        EXPECT_EQ(reported["vertexCount"], store.vertexCount);
+        EXPECT_EQ(reported["meshFaceCount"], store.meshFaceCount);
+        EXPECT_EQ(reported["partCount"], store.partCount);
+        EXPECT_EQ(reported["groupLimit"], store.groupLimit);
+        EXPECT_EQ(reported["collisionPointCount"], store.collisionPointCount);
+        EXPECT_EQ(reported["collisionFaceCount"], store.collisionFaceCount);
+        EXPECT_EQ(reported["hitBoxCount"], store.hitBoxCount);
+        ASSERT_EQ(reported["textureCounts"].size(), kTextureGroupCount);
+        for (std::size_t g = 0; g < kTextureGroupCount; ++g) {
+            EXPECT_EQ(reported["textureCounts"][g], store.textureGroups[g].textureCount);
+        }
+
+        const SectionCounts text = countSections(image);
+        EXPECT_EQ(text.mainPoints, clampCount(store.vertexCount, store.vertices));
+        EXPECT_EQ(text.mainMappings, clampCount(store.meshFaceCount, store.faces));
+        EXPECT_EQ(text.mainMaterials, walkedTextures(store.textureGroups[0]) +
+                                          (store.collisionPointCount != 0 ? 1 : 0));
+        std::size_t commented = 0;
+        const std::size_t groupEnd =
+            store.groupLimit <= 1
+                ? 1
+                : std::min(static_cast<std::size_t>(store.groupLimit), kTextureGroupCount);
+        for (std::size_t g = 1; g < groupEnd; ++g) {
+            commented += walkedTextures(store.textureGroups[g]);
+        }
+        EXPECT_EQ(text.commentedMaterials, commented);
+        EXPECT_EQ(text.collisionObject, store.collisionPointCount != 0);
+        EXPECT_EQ(text.collisionPoints,
+                  store.collisionPointCount != 0
+                      ? clampCount(store.collisionPointCount, store.collisionPoints)
+                      : 0);
+        const std::size_t hitBoxes = clampCount(store.hitBoxCount, store.hitBoxes);
+        EXPECT_EQ(text.objects,
+                  1 + (text.collisionObject ? 1 : 0) + (hitBoxes > 1 ? hitBoxes - 1 : 0));
+    }
+}
+
+TEST(InspectorAgreement, EachChunkLayoutEndsWhereItsHandlerStopped) {
+    for (const testing::CorpusFile& file : testing::inspectorCorpus()) {
+        SCOPED_TRACE(file.name);
+        const std::span<const std::uint8_t> image(file.bytes);
+        const Inspection inspection = inspectImage(image);
+        for (const inspector::ChunkRecord& chunk : inspection.chunks) {
+            SCOPED_TRACE("chunk at " + std::to_string(chunk.position));
+            const inspector::ChunkExtent extent = inspector::chunkExtent(image, chunk);
+            EXPECT_EQ(extent.end, chunk.readEnd);
+            // A cut chunk is one whose handler ran into the end of the file.
+            if (extent.cut) {
+                EXPECT_EQ(chunk.readEnd, image.size());
+            }
+        }
+    }
+}
+
+TEST(InspectorJson, EveryCorpusFileGivesOneLineWithTheDocumentedMembers) {
+    for (const testing::CorpusFile& file : testing::inspectorCorpus()) {
+        SCOPED_TRACE(file.name);
+        const Inspection inspection = inspectImage(std::span<const std::uint8_t>(file.bytes));
+        const std::string line = inspector::jsonReport(file.name, inspection);
+        ASSERT_EQ(line.find('\n'), std::string::npos);
+        const auto json = nlohmann::json::parse(line);
+        for (const char* member : {"path", "magicValid", "objectName", "infoString", "authorName",
+                                   "chunks", "findings"}) {
+            EXPECT_TRUE(json.contains(member)) << member;
+        }
+        EXPECT_EQ(json["chunks"].size(), inspection.chunks.size());
+        for (std::size_t i = 0; i < inspection.chunks.size(); ++i) {
+            const auto& chunk = json["chunks"][i];
+            EXPECT_EQ(chunk["position"], inspection.chunks[i].position);
+            EXPECT_EQ(chunk["size"], inspection.chunks[i].header.size);
+            EXPECT_EQ(chunk["handled"], inspection.chunks[i].handler != nullptr);
+            EXPECT_EQ(chunk["id"], inspector::latin1ToUtf8(
+                                       inspector::chunkIdBytes(inspection.chunks[i].header.id)));
+        }
+        for (const auto& finding : json["findings"]) {
+            EXPECT_TRUE(finding["kind"].is_string());
+            EXPECT_TRUE(finding["position"].is_number_integer());
+            EXPECT_TRUE(finding["detail"].is_string());
+        }
+        EXPECT_EQ(json["findings"].size(), inspection.findings.size());
+    }
+}
+
+// Stored 8-bit text and ids become the characters of the same codes.
+TEST(InspectorJson, BytesFromHalfWayUpBecomeTheCharactersOfTheSameCode) {
+    testing::Bytes file = testing::modelFile("caf\xE9", "\x7F", "\xFF", {});
+    file.append(testing::chunk(std::string_view("\x00\xC4Z1", 4), testing::Bytes().u32(0)));
+    const Inspection inspection = inspectImage(std::span<const std::uint8_t>(file.data));
+    const auto json =
+        nlohmann::json::parse(inspector::jsonReport("d\xC3\xA9j\xC3\xA0 \xFF.bin", inspection));
+    // The path is the system's UTF-8; a byte that is not becomes U+FFFD.
+    EXPECT_EQ(json["path"], "d\u00E9j\u00E0 \uFFFD.bin");
+    EXPECT_EQ(json["objectName"], "caf\u00E9");
+    EXPECT_EQ(json["infoString"], "\x7F");
+    EXPECT_EQ(json["authorName"], "\u00FF");
+    EXPECT_EQ(json["chunks"][0]["id"], std::string(1, '\0') + "\u00C4Z1");
+    EXPECT_EQ(json["chunks"][0]["handled"], false);
+}
+
+}  // namespace
+}  // namespace grelvin

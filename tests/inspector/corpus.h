@@ -1,0 +1,55 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/model_generator.h"
+#include "support/process_runner.h"
+
+namespace grelvin::testing {
+
+// The files the inspector is checked on: the fuzz seed corpus, the sample,
+// the kept regression inputs, generated models, and the files of the
+// directory named by GRELVIN_INSPECT_MODELS when it is set (CI points it at
+// the output of tools/write_test_models).
+struct CorpusFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+inline std::vector<CorpusFile> inspectorCorpus() {
+    namespace fs = std::filesystem;
+    const fs::path source = GRELVIN_SOURCE_DIR;
+    std::vector<fs::path> paths;
+    std::vector<fs::path> directories = {source / "fuzz/corpus/convert",
+                                         source / "tests/regression"};
+    if (const char* extra = std::getenv("GRELVIN_INSPECT_MODELS")) {
+        directories.emplace_back(extra);
+    }
+    for (const fs::path& directory : directories) {
+        for (const auto& entry : fs::directory_iterator(directory)) {
+            if (entry.is_regular_file() && entry.path().extension() != ".md") {
+                paths.push_back(entry.path());
+            }
+        }
+    }
+    paths.push_back(source / "samples/ship.bin");
+    std::sort(paths.begin(), paths.end());
+    std::vector<CorpusFile> files;
+    for (const fs::path& path : paths) {
+        const std::string text = readFile(path);
+        files.push_back({path.string(), std::vector<std::uint8_t>(text.begin(), text.end())});
+    }
+    files.push_back({"generated maximum", generateModel(maximumModelShape(), 1).data});
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        files.push_back({"generated small " + std::to_string(seed),
+                         generateModel(smallModelShape(seed), seed).data});
+    }
+    return files;
+}
+
+}  // namespace grelvin::testing

@@ -1,0 +1,237 @@
+// Every kind of finding, each from a small file that shows it, at the file
+// position it names; and generated well-formed models come out intact.
+#include "inspector/findings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inspector/inspection.h"
+#include "support/collision_payloads.h"
+#include "support/mesh_payloads.h"
+#include "support/model_file_builder.h"
+#include "support/model_generator.h"
+
+namespace grelvin {
+namespace {
+
+using namespace grelvin::testing;
+namespace kind = inspector::kind;
+
+constexpr std::int64_t kAnyPosition = -1;
+constexpr std::int64_t kFirstChunk = 28;  // after the header and the strings "a", "b", "c"
+
+struct Expected {
+    std::string_view kind;
+    std::int64_t position;
+};
+
+struct Case {
+    std::string name;
+    Bytes file;
+    std::vector<Expected> expected;
+};
+
+Bytes model(std::initializer_list<Bytes> chunks) {
+    return modelFile("a", "b", "c", chunks);
+}
+
+std::vector<VertexRecord> threeVertices() {
+    return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+}
+
+// 20 discarded chunks 20 bytes apart, each with a count that makes it read
+// the whole rest of a 2 MB file, exactly to its end.
+Bytes budgetEater() {
+    constexpr std::int64_t kChunks = 20;
+    constexpr std::int64_t kTail = 2'000'006;  // makes every count come out whole
+    const std::int64_t size = kFirstChunk + 20 * kChunks + kTail;
+    std::vector<Bytes> chunks;
+    for (std::int64_t k = 0; k < kChunks; ++k) {
+        const std::int64_t payloadStart = kFirstChunk + 20 * k + 12;
+        const std::int64_t records = (size - payloadStart - 4) / 10;
+        chunks.push_back(
+            chunkWithSize("SMED", 8, Bytes().i32(static_cast<std::int32_t>(records - 1)).u32(0)));
+    }
+    Bytes file = modelFile("a", "b", "c", chunks);
+    file.zeros(static_cast<std::size_t>(kTail));
+    return file;
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    {
+        // COLO of size 0 promising 100 points, one given: its reads run past
+        // its size into the end of the file, where the walk stops short.
+        ColoContent colo;
+        colo.points = {{1, 2, 3}};
+        colo.pointCount = 100;
+        all.push_back({"a count promises more than the file holds",
+                       model({chunkWithSize("COLO", 0, coloPayload(colo))}),
+                       {{kind::kRecordsNotDelivered, kFirstChunk},
+                        {kind::kReadPastChunkEnd, kFirstChunk},
+                        {kind::kWalkEndedEarly, kFirstChunk + 12}}});
+    }
+    {
+        Bytes file = model({chunk("EDTR", Bytes().u32(0))});
+        file.raw({1, 2, 3, 4, 5});
+        all.push_back({"the file ends inside a chunk header",
+                       file,
+                       {{kind::kChunkHeaderCut, kFirstChunk + 16},
+                        {kind::kWalkEndedEarly, kFirstChunk + 16}}});
+    }
+    all.push_back({"a size of -12 sends the walk back to its own header",
+                   model({chunkWithSize("EDTR", -12, Bytes().u32(0))}),
+                   {{kind::kRevisit, kFirstChunk},
+                    {kind::kNegativeChunkSize, kFirstChunk},
+                    {kind::kWalkEndedEarly, kFirstChunk},
+                    {kind::kUntouchedBytes, kFirstChunk + 12}}});
+    all.push_back(
+        {"chunks that each read the rest of the file",
+         budgetEater(),
+         {{kind::kReadBudgetSpent, kAnyPosition}, {kind::kReadPastChunkEnd, kFirstChunk}}});
+    all.push_back(
+        {"a size beyond the end of the file",
+         model({chunkWithSize("EDTR", 100, Bytes().u32(0))}),
+         {{kind::kChunkOutsideFile, kFirstChunk}, {kind::kRecordsNotDelivered, kFirstChunk}}});
+    {
+        // The first chunk offset points into the object name.
+        Bytes file = fileHeader(4);
+        file.append(headerStrings("abcdef", "", ""));
+        all.push_back({"the first chunk starts inside the header strings",
+                       file,
+                       {{kind::kChunksOverlap, 20}, {kind::kUnknownId, 20}}});
+    }
+    all.push_back({"an id the chunk table does not know",
+                   model({chunk("ABCD", Bytes().u32(7))}),
+                   {{kind::kUnknownId, kFirstChunk}, {kind::kUntouchedBytes, kFirstChunk + 12}}});
+    {
+        ColoContent colo;
+        colo.pointCount = -3;
+        all.push_back({"a negative count",
+                       model({chunk("COLO", coloPayload(colo))}),
+                       {{kind::kNegativeCount, kFirstChunk}}});
+    }
+    all.push_back({"33 hit boxes",
+                   model({chunk("SMHP", smhpPayload(std::vector<HitBoxEntry>(33, {{}, "h"})))}),
+                   {{kind::kCountBeyondCapacity, kFirstChunk}}});
+    all.push_back({"a group name of 64 characters",
+                   model({chunk("SKA0", skPayload(std::string(64, 'g'), {"t"}))}),
+                   {{kind::kNameTruncated, kFirstChunk + 12}}});
+    {
+        Bytes file = fileHeader(0);
+        file.raw({'a', 0, 'b', 0});
+        all.push_back({"the object name runs to the end of the file",
+                       file,
+                       {{kind::kStringEndedByEof, 16}, {kind::kWalkEndedEarly, 20}}});
+    }
+    {
+        const Bytes vertices = chunk("SM01", vertexPayload(threeVertices(), 3));
+        all.push_back(
+            {"a second vertex chunk",
+             model({vertices, vertices}),
+             {{kind::kRepeatedChunk, kFirstChunk + static_cast<std::int64_t>(vertices.size())}}});
+    }
+    {
+        // One triangle naming vertex 5 of 3; a part naming two faces of one;
+        // a part name of 70 bytes.
+        const Bytes vertices = chunk("SM01", vertexPayload(threeVertices(), 3));
+        const PartRecord wide{"p", 0, 6};
+        const PartRecord longName{std::string(70, 'n'), 0, 3};
+        const std::int64_t payload = kFirstChunk + static_cast<std::int64_t>(vertices.size()) + 12;
+        const std::int64_t triangles =
+            payload + static_cast<std::int64_t>(arc0Payload({}, {}).size());
+        const std::int64_t firstPart = triangles + 6;
+        const std::int64_t secondPart =
+            firstPart + static_cast<std::int64_t>(partRecord(wide).size());
+        all.push_back({"indices and ranges outside their tables",
+                       model({vertices, chunk("ARC0", arc0Payload({{0, 1, 5}}, {wide, longName}))}),
+                       {{kind::kMappingIndexOutsideVertices, triangles},
+                        {kind::kPartRangeOutsideFaces, firstPart},
+                        {kind::kNameTruncated, secondPart}}});
+    }
+    {
+        ColoContent colo;
+        colo.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        colo.faces = {{0, 1, 7}};
+        all.push_back({"a collision face naming point 7 of 3",
+                       model({chunk("COLO", coloPayload(colo))}),
+                       {{kind::kCollisionIndexOutsidePoints, kFirstChunk + 12 + 4 + 4 + 36 + 4}}});
+    }
+    return all;
+}
+
+TEST(InspectorFindings, EachKindAtItsPosition) {
+    std::set<std::string_view> seen;
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const inspector::Inspection inspection =
+            inspector::inspectImage(std::span<const std::uint8_t>(c.file.data));
+        ASSERT_TRUE(inspection.magicValid);
+        EXPECT_EQ(inspection.verdict(), inspector::Verdict::damaged);
+        std::string found;
+        for (const inspector::Finding& f : inspection.findings) {
+            found +=
+                std::string(f.kind) + " at " + std::to_string(f.position) + ": " + f.detail + "\n";
+        }
+        for (const Expected& e : c.expected) {
+            const bool present =
+                std::any_of(inspection.findings.begin(), inspection.findings.end(),
+                            [&](const inspector::Finding& f) {
+                                return f.kind == e.kind &&
+                                       (e.position == kAnyPosition || f.position == e.position);
+                            });
+            EXPECT_TRUE(present) << e.kind << " at " << e.position << " not among:\n" << found;
+            seen.insert(e.kind);
+        }
+        EXPECT_TRUE(std::is_sorted(inspection.findings.begin(), inspection.findings.end(),
+                                   [](const inspector::Finding& a, const inspector::Finding& b) {
+                                       return a.position < b.position;
+                                   }));
+    }
+    for (const std::string_view k :
+         {kind::kWalkEndedEarly, kind::kChunkHeaderCut, kind::kRevisit, kind::kReadBudgetSpent,
+          kind::kChunkOutsideFile, kind::kNegativeChunkSize, kind::kChunksOverlap,
+          kind::kReadPastChunkEnd, kind::kUnknownId, kind::kUntouchedBytes,
+          kind::kRecordsNotDelivered, kind::kNegativeCount, kind::kCountBeyondCapacity,
+          kind::kNameTruncated, kind::kStringEndedByEof, kind::kRepeatedChunk,
+          kind::kPartRangeOutsideFaces, kind::kMappingIndexOutsideVertices,
+          kind::kCollisionIndexOutsidePoints}) {
+        EXPECT_TRUE(seen.count(k) == 1) << k << " has no case";
+    }
+}
+
+TEST(InspectorFindings, WellFormedModelsAreIntact) {
+    std::vector<Bytes> files = {generateModel(maximumModelShape(), 7)};
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        files.push_back(generateModel(smallModelShape(seed), seed));
+    }
+    files.push_back(generateModel(randomModelShape(200'000, 3), 3));
+    for (const Bytes& file : files) {
+        const inspector::Inspection inspection =
+            inspector::inspectImage(std::span<const std::uint8_t>(file.data));
+        ASSERT_EQ(inspection.verdict(), inspector::Verdict::intact)
+            << inspection.findings.front().kind << ": " << inspection.findings.front().detail;
+        EXPECT_EQ(inspection.walkEnd, WalkEnd::endOfFile);
+        EXPECT_EQ(inspection.endPosition, static_cast<std::int64_t>(file.size()));
+    }
+}
+
+TEST(InspectorFindings, AWrongMagicIsNotAModel) {
+    Bytes file = model({});
+    file.data[0] = 'X';
+    const inspector::Inspection inspection =
+        inspector::inspectImage(std::span<const std::uint8_t>(file.data));
+    EXPECT_FALSE(inspection.magicValid);
+    EXPECT_EQ(inspection.store, nullptr);
+    EXPECT_EQ(inspection.verdict(), inspector::Verdict::notAModel);
+}
+
+}  // namespace
+}  // namespace grelvin

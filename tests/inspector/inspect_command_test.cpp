@@ -1,0 +1,107 @@
+// The grelvin-inspect executable: its exit statuses, the JSON Lines of
+// several files, and the picture written by --png.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "inspector/png_encoding.h"
+#include "support/executable_fixture.h"
+#include "support/model_generator.h"
+
+namespace grelvin {
+namespace {
+
+using namespace grelvin::testing;
+
+class InspectCommand : public ExecutableTest {
+protected:
+    void SetUp() override {
+        writeFile(at("intact.bin"), generateModel(smallModelShape(3), 3));
+        writeFile(at("ship.bin"), readFile(std::string(GRELVIN_SOURCE_DIR) + "/samples/ship.bin"));
+        writeFile(at("text.txt"), std::string_view("just some text\n"));
+    }
+};
+
+TEST_F(InspectCommand, ExitStatusTellsIntactDamagedAndNotAModel) {
+    struct Row {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const std::vector<Row> rows = {
+        {{"intact.bin"}, 0},
+        {{"ship.bin"}, 1},
+        {{"--json", "intact.bin", "ship.bin"}, 1},
+        {{"text.txt"}, 2},
+        {{"missing.bin"}, 2},
+        {{"--json", "ship.bin", "missing.bin", "intact.bin"}, 2},
+        {{}, 3},
+        {{"--size", "64", "ship.bin"}, 3},
+        {{"--png", "out.png", "--size", "0", "ship.bin"}, 3},
+        {{"--png", "out.png", "ship.bin", "intact.bin"}, 3},
+        {{"--frobnicate", "ship.bin"}, 3},
+    };
+    for (const Row& row : rows) {
+        std::string line;
+        for (const std::string& argument : row.arguments) {
+            line += argument + " ";
+        }
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(row.arguments).exitStatus, row.status);
+    }
+}
+
+TEST_F(InspectCommand, TheReportNamesEachFileAndItsVerdict) {
+    const ProcessResult result = run({"intact.bin", "ship.bin", "text.txt"});
+    const std::string& out = result.standardOutput;
+    EXPECT_NE(out.find("intact.bin\n"), std::string::npos);
+    EXPECT_NE(out.find("  verdict    intact\n"), std::string::npos);
+    EXPECT_NE(out.find("unknown-id: the chunk table has no handler for NOTE"), std::string::npos);
+    EXPECT_NE(out.find("  verdict    damaged but convertible\n"), std::string::npos);
+    EXPECT_NE(out.find("  verdict    not a model\n"), std::string::npos);
+}
+
+TEST_F(InspectCommand, JsonLinesHaveOneObjectPerFileInOrder) {
+    const ProcessResult result = run({"--json", "ship.bin", "missing.bin", "text.txt"});
+    std::istringstream lines(result.standardOutput);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);) {
+        objects.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(objects.size(), 3U);
+    EXPECT_EQ(objects[0]["path"], "ship.bin");
+    EXPECT_EQ(objects[0]["objectName"], "ship");
+    EXPECT_EQ(objects[0]["store"]["hitBoxCount"], 3);
+    EXPECT_EQ(objects[1]["status"], "unreadable");
+    EXPECT_EQ(objects[2]["magicValid"], false);
+    EXPECT_FALSE(objects[2].contains("store"));
+}
+
+TEST_F(InspectCommand, PngIsWrittenTheSameOnEveryRun) {
+    ASSERT_EQ(run({"--png", "a.png", "--size", "80", "ship.bin"}).exitStatus, 0);
+    ASSERT_EQ(run({"--png", "b.png", "--size", "80", "ship.bin"}).exitStatus, 0);
+    const std::string a = readFile(at("a.png"));
+    EXPECT_EQ(a, readFile(at("b.png")));
+    const inspector::Picture picture = inspector::decodePng(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(a.data()), a.size()));
+    EXPECT_EQ(picture.size, 80U);
+    // The report is not written with the picture alone.
+    EXPECT_EQ(run({"--png", "c.png", "ship.bin"}).standardOutput, "");
+    EXPECT_EQ(
+        inspector::decodePng(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(
+                                                               readFile(at("c.png")).data()),
+                                                           readFile(at("c.png")).size()))
+            .size,
+        256U);
+}
+
+TEST_F(InspectCommand, PngRefusesTheInputAndWritesNothingForANonModel) {
+    const std::string before = readFile(at("ship.bin"));
+    EXPECT_EQ(run({"--png", "ship.bin", "ship.bin"}).exitStatus, 3);
+    EXPECT_EQ(readFile(at("ship.bin")), before);
+    EXPECT_EQ(run({"--png", "text.png", "text.txt"}).exitStatus, 2);
+    EXPECT_FALSE(std::filesystem::exists(at("text.png")));
+}
+
+}  // namespace
+}  // namespace grelvin
