@@ -24,19 +24,28 @@ else()
     find_program(GZIP_EXECUTABLE gzip)
     set(GRELVIN_MANPAGE "${PROJECT_SOURCE_DIR}/doc/grelvin.1")
     if(GZIP_EXECUTABLE)
-        set(gzipped "${PROJECT_BINARY_DIR}/grelvin.1.gz" "${PROJECT_BINARY_DIR}/changelog.gz")
+        set(GRELVIN_INSPECT_MANPAGE "${PROJECT_SOURCE_DIR}/doc/grelvin-inspect.1")
+        set(gzipped "${PROJECT_BINARY_DIR}/grelvin.1.gz" "${PROJECT_BINARY_DIR}/changelog.gz"
+            "${PROJECT_BINARY_DIR}/grelvin-inspect.1.gz")
         add_custom_command(OUTPUT ${gzipped}
             COMMAND "${GZIP_EXECUTABLE}" -9 -n -c "${GRELVIN_MANPAGE}" > grelvin.1.gz
+            COMMAND "${GZIP_EXECUTABLE}" -9 -n -c "${GRELVIN_INSPECT_MANPAGE}" > grelvin-inspect.1.gz
             COMMAND "${GZIP_EXECUTABLE}" -9 -n -c "${PROJECT_SOURCE_DIR}/cmake/debian/changelog" > changelog.gz
-            DEPENDS "${GRELVIN_MANPAGE}" "${PROJECT_SOURCE_DIR}/cmake/debian/changelog"
+            DEPENDS "${GRELVIN_MANPAGE}" "${GRELVIN_INSPECT_MANPAGE}" "${PROJECT_SOURCE_DIR}/cmake/debian/changelog"
             WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
             COMMENT "Compressing the manual page and the changelog")
         add_custom_target(grelvin_gzipped_docs ALL DEPENDS ${gzipped})
         install(FILES "${PROJECT_BINARY_DIR}/grelvin.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        if(GRELVIN_INSPECTOR)
+            install(FILES "${PROJECT_BINARY_DIR}/grelvin-inspect.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        endif()
         install(FILES "${PROJECT_BINARY_DIR}/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
     else()
-        message(STATUS "gzip not found: the manual page is installed uncompressed")
+        message(STATUS "gzip not found: the manual pages are installed uncompressed")
         install(FILES "${GRELVIN_MANPAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        if(GRELVIN_INSPECTOR)
+            install(FILES "${PROJECT_SOURCE_DIR}/doc/grelvin-inspect.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        endif()
     endif()
     # The licence in Debian's machine-readable form; the same text as LICENSE.
     install(FILES cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -51,12 +60,16 @@ endif()
 if(CMAKE_STRIP AND NOT WIN32)
     install(CODE "
 if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/grelvin\"
-        RESULT_VARIABLE grelvin_strip_status)
-    if(NOT grelvin_strip_status EQUAL 0)
-        message(FATAL_ERROR \"stripping the .comment and .note sections of grelvin failed\")
-    endif()
+    foreach(program grelvin grelvin-inspect)
+        set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+        if(EXISTS \"\${installed}\")
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                \"\${installed}\" RESULT_VARIABLE grelvin_strip_status)
+            if(NOT grelvin_strip_status EQUAL 0)
+                message(FATAL_ERROR \"stripping the .comment and .note sections of \${program} failed\")
+            endif()
+        endif()
+    endforeach()
 endif()")
 endif()
 
