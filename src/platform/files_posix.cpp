@@ -416,23 +416,6 @@ void writeConsole(std::string_view text) {
     static_cast<void>(writeAll(STDOUT_FILENO, text.data(), text.size()));
 }
 
-void writeConsoleLine(std::string_view text, std::string_view argument) {
-    // One write for a line that fits, so that lines of runs sharing a pipe
-    // (a parallel batch) do not interleave; no allocation, so that a run out
-    // of memory can still say so.
-    char line[4096];
-    if (text.size() + argument.size() < sizeof line) {
-        std::copy(text.begin(), text.end(), line);
-        std::copy(argument.begin(), argument.end(), line + text.size());
-        line[text.size() + argument.size()] = '\n';
-        writeConsole(std::string_view(line, text.size() + argument.size() + 1));
-        return;
-    }
-    writeConsole(text);
-    writeConsole(argument);
-    writeConsole("\n");
-}
-
 std::string pathForText(std::string_view utf8Path) {
     return std::string(utf8Path);
 }
