@@ -102,9 +102,9 @@ else()
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GRELVIN_PACKAGE_MAINTAINER}")
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-    # The executable links the C library dynamically and the C++ runtime
-    # statically; dpkg-shlibdeps (package dpkg-dev) computes the libc6
-    # dependency from the binary itself.
+    # The executables link the C library (and the inspector libpng)
+    # dynamically and the C++ runtime statically; dpkg-shlibdeps (package
+    # dpkg-dev) computes the dependencies from the binaries themselves.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 endif()
