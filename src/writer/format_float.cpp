@@ -145,31 +145,42 @@ static_assert(kPow10[static_cast<std::size_t>(0 - kMinQ)].hi == u64{1} << 63);
 static_assert(kPow10[static_cast<std::size_t>(1 - kMinQ)].hi == u64{10} << 60);
 static_assert(kPow10[static_cast<std::size_t>(-1 - kMinQ)].hi == 0xCCCCCCCCCCCCCCCC);
 
+// Characters held in a word, the first in the lowest byte.
+u64 pairAt(u64 value) {
+    const char* pair = detail::kDigitPairs + 2 * value;
+    return u64{static_cast<unsigned char>(pair[0])} | u64{static_cast<unsigned char>(pair[1])} << 8;
+}
+
+void storeWord(char* out, u64 word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &word, 8);
+    } else {
+        for (int i = 0; i < 8; ++i) {
+            out[i] = static_cast<char>(word >> (8 * i));
+        }
+    }
+}
+
 void writePair(char* out, u64 value) {
     std::memcpy(out, detail::kDigitPairs + 2 * value, 2);
 }
 
+constexpr u64 kZeros = 0x3030303030303030;
+
 // The six digits of d (100000 <= d <= 999999) with decimal exponent x. The
-// common paths avoid data-dependent branches (sign, digit count), which
+// digits are built as eight characters in a register (the first in the lowest
+// byte, two '0' after the sixth) and stored with whole-word copies: storing
+// pairs to memory and reloading them as one word stalls on store forwarding.
+// The common paths avoid data-dependent branches (sign, digit count), which
 // coordinates would make unpredictable; fixed-width copies spill into the
 // scratch space beyond the result.
 std::size_t writeDigits(bool negative, u64 d, int x, char* out) {
-    char digits[16];
-    writePair(digits, d / 10000);
-    writePair(digits + 2, d / 100 % 100);
-    writePair(digits + 4, d % 100);
-    std::memset(digits + 6, '0', 10);
+    const u64 low = d % 10000;
+    const u64 digits = pairAt(d / 10000) | pairAt(low / 100) << 16 | pairAt(low % 100) << 32 |
+                       (kZeros & 0xFFFF000000000000);
     // Significant digits: the position of the last digit that is not '0'
     // (the first never is).
-    u64 word = 0;
-    std::memcpy(&word, digits, 8);
-    word ^= 0x3030303030303030;
-    int count = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        count = (63 - std::countl_zero(word)) / 8 + 1;
-    } else {
-        count = 8 - std::countr_zero(word) / 8;
-    }
+    const int count = (63 - std::countl_zero(digits ^ kZeros)) / 8 + 1;
 
     out[0] = '-';
     char* const p = out + negative;
@@ -178,23 +189,25 @@ std::size_t writeDigits(bool negative, u64 d, int x, char* out) {
         // The whole digits, the point, the rest; the point counts only when
         // fraction digits follow it.
         const int whole = x + 1;
-        std::memcpy(p, digits, 8);
+        const u64 rest = digits >> (8 * whole) | kZeros << (64 - 8 * whole);
+        storeWord(p, digits);
         p[whole] = '.';
-        std::memcpy(p + whole + 1, digits + whole, 8);
+        storeWord(p + whole + 1, rest);
         const int length = count > whole ? count + 1 : whole;
         return static_cast<std::size_t>(sign + length);
     }
     if (x < 0 && x >= -4) {
         // "0.", -x - 1 zeros, the digits.
         std::memcpy(p, "0.0000", 6);
-        std::memcpy(p + 1 - x, digits, 8);
+        storeWord(p + 1 - x, digits);
         return static_cast<std::size_t>(sign + 1 - x + count);
     }
     char* q = p;
-    *q++ = digits[0];
+    *q++ = static_cast<char>(digits & 0xFF);
     if (count > 1) {
         *q++ = '.';
-        std::memcpy(q, digits + 1, 8);
+        const u64 rest = digits >> 8 | kZeros << 56;
+        storeWord(q, rest);
         q += count - 1;
     }
     q[0] = 'e';
