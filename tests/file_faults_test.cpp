@@ -23,7 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Call { none, read, pread, write, fdatasync, closeOutput, rename, mkostemp };
+enum class Call {
+    none,
+    read,
+    pread,
+    write,
+    startWriteback,
+    fdatasync,
+    closeOutput,
+    rename,
+    mkostemp
+};
 
 // What goes wrong, and the state the faulty calls keep.
 struct Faults {
@@ -100,6 +110,12 @@ struct FaultyCalls {
                 return fail<ssize_t>(f);
             return ::write(fd, data, std::min(count, f.maxTransfer));
         };
+        calls.startWriteback = [](void* context, int fd, off_t offset, off_t length) {
+            Faults& f = faultsOf(context);
+            return failsNow(f, Call::startWriteback)
+                       ? fail<int>(f)
+                       : realPosixCalls().startWriteback(nullptr, fd, offset, length);
+        };
         calls.fdatasync = [](void* context, int fd) {
             Faults& f = faultsOf(context);
             return failsNow(f, Call::fdatasync) ? fail<int>(f) : ::fdatasync(fd);
@@ -161,6 +177,8 @@ TEST_F(FileFaults, InterruptedAndShortTransfersConvertAsUsual) {
         {"every read and write interrupted once", {.interruptOnce = true}},
         {"transfers of at most 4093 bytes", {.maxTransfer = 4093}},
         {"both", {.interruptOnce = true, .maxTransfer = 65537}},
+        // Starting the writeback early is a hint: refused, the flush does it.
+        {"every early writeback refused", {.failing = Call::startWriteback, .error = ENOSYS}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +192,9 @@ TEST_F(FileFaults, InterruptedAndShortTransfersConvertAsUsual) {
         EXPECT_EQ(result.status, ConversionStatus::converted);
         EXPECT_TRUE(testing::readFile(outputPath) == newText);
         EXPECT_EQ(listing(), (std::vector<std::string>{"model.bin", "model.e"}));
+        if (faults.failing != Call::none) {
+            EXPECT_GT(faults.seen, 0) << "the fault was never reached";
+        }
     }
 }
 

@@ -33,7 +33,9 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       keepsOwner(other.keepsOwner),
       mode(other.mode),
       owner(other.owner),
-      group(other.group) {}
+      group(other.group),
+      written(other.written),
+      writebackStart(other.writebackStart) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -46,6 +48,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         mode = other.mode;
         owner = other.owner;
         group = other.group;
+        written = other.written;
+        writebackStart = other.writebackStart;
     }
     return *this;
 }

@@ -59,6 +59,8 @@ struct OutputFile {
     std::uint32_t mode = 0;     // on Windows, the attributes kept
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
+    std::uint64_t written = 0;         // bytes written so far
+    std::uint64_t writebackStart = 0;  // where the writeback not yet started begins
 
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;

@@ -24,6 +24,12 @@ namespace {
 // holds the old file or the complete new one, either way a whole model.
 constexpr bool kFlushBeforeReplace = true;
 
+// The flush waits for every byte not yet on the disk. The writeback of each
+// step of the temporary is started as soon as it is written, so the disk
+// takes the text while the rest is formatted and the flush waits for the
+// last step alone.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{1} << 20;
+
 // How many symbolic links in a row an output path may pass through.
 constexpr int kMaxLinkDepth = 40;
 
@@ -215,6 +221,14 @@ const PosixCalls& realPosixCalls() {
         [](void*, int fd, mode_t mode) { return ::fchmod(fd, mode); },
         [](void*, int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); },
         [](void*, int fd) { return ::fdatasync(fd); },
+        [](void*, [[maybe_unused]] int fd, [[maybe_unused]] off_t offset,
+           [[maybe_unused]] off_t length) {
+#ifdef __linux__
+            return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+            return 0;
+#endif
+        },
         [](void*, const char* from, const char* to) { return ::rename(from, to); },
         [](void*, const char* path) { return ::unlink(path); },
     };
@@ -356,7 +370,18 @@ bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) 
 }
 
 bool writeOutputFile(OutputFile& file, const char* data, std::size_t size) {
-    return file.handle >= 0 && writeAll(descriptor(file.handle), data, size);
+    if (file.handle < 0 || !writeAll(descriptor(file.handle), data, size)) {
+        return false;
+    }
+    file.written += size;
+    if (kFlushBeforeReplace && !file.inPlace &&
+        file.written - file.writebackStart >= kWritebackStep) {
+        static_cast<void>(sys<&PosixCalls::startWriteback>(
+            descriptor(file.handle), static_cast<off_t>(file.writebackStart),
+            static_cast<off_t>(file.written - file.writebackStart)));
+        file.writebackStart = file.written;
+    }
+    return true;
 }
 
 bool commitOutputFile(OutputFile& file) {

@@ -27,6 +27,9 @@ struct PosixCalls {
     int (*fchmod)(void* context, int fd, mode_t mode);
     int (*fchown)(void* context, int fd, uid_t owner, gid_t group);
     int (*fdatasync)(void* context, int fd);
+    // Asks the kernel to start writing a range of the file to the disk
+    // without waiting for it; a hint whose failure changes nothing.
+    int (*startWriteback)(void* context, int fd, off_t offset, off_t length);
     int (*rename)(void* context, const char* from, const char* to);
     int (*unlink)(void* context, const char* path);
 };
