@@ -145,27 +145,13 @@ static_assert(kPow10[static_cast<std::size_t>(0 - kMinQ)].hi == u64{1} << 63);
 static_assert(kPow10[static_cast<std::size_t>(1 - kMinQ)].hi == u64{10} << 60);
 static_assert(kPow10[static_cast<std::size_t>(-1 - kMinQ)].hi == 0xCCCCCCCCCCCCCCCC);
 
-// Characters held in a word, the first in the lowest byte.
-u64 pairAt(u64 value) {
-    const char* pair = detail::kDigitPairs + 2 * value;
-    return u64{static_cast<unsigned char>(pair[0])} | u64{static_cast<unsigned char>(pair[1])} << 8;
-}
-
-void storeWord(char* out, u64 word) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, &word, 8);
-    } else {
-        for (int i = 0; i < 8; ++i) {
-            out[i] = static_cast<char>(word >> (8 * i));
-        }
-    }
-}
+using detail::digitPairWord;
+using detail::kZeroCharacters;
+using detail::storeCharacters;
 
 void writePair(char* out, u64 value) {
     std::memcpy(out, detail::kDigitPairs + 2 * value, 2);
 }
-
-constexpr u64 kZeros = 0x3030303030303030;
 
 // The six digits of d (100000 <= d <= 999999) with decimal exponent x. The
 // digits are built as eight characters in a register (the first in the lowest
@@ -176,11 +162,11 @@ constexpr u64 kZeros = 0x3030303030303030;
 // scratch space beyond the result.
 std::size_t writeDigits(bool negative, u64 d, int x, char* out) {
     const u64 low = d % 10000;
-    const u64 digits = pairAt(d / 10000) | pairAt(low / 100) << 16 | pairAt(low % 100) << 32 |
-                       (kZeros & 0xFFFF000000000000);
+    const u64 digits = digitPairWord(d / 10000) | digitPairWord(low / 100) << 16 |
+                       digitPairWord(low % 100) << 32 | (kZeroCharacters & 0xFFFF000000000000);
     // Significant digits: the position of the last digit that is not '0'
     // (the first never is).
-    const int count = (63 - std::countl_zero(digits ^ kZeros)) / 8 + 1;
+    const int count = (63 - std::countl_zero(digits ^ kZeroCharacters)) / 8 + 1;
 
     out[0] = '-';
     char* const p = out + negative;
@@ -189,25 +175,25 @@ std::size_t writeDigits(bool negative, u64 d, int x, char* out) {
         // The whole digits, the point, the rest; the point counts only when
         // fraction digits follow it.
         const int whole = x + 1;
-        const u64 rest = digits >> (8 * whole) | kZeros << (64 - 8 * whole);
-        storeWord(p, digits);
+        const u64 rest = digits >> (8 * whole) | kZeroCharacters << (64 - 8 * whole);
+        storeCharacters(p, digits);
         p[whole] = '.';
-        storeWord(p + whole + 1, rest);
+        storeCharacters(p + whole + 1, rest);
         const int length = count > whole ? count + 1 : whole;
         return static_cast<std::size_t>(sign + length);
     }
     if (x < 0 && x >= -4) {
         // "0.", -x - 1 zeros, the digits.
         std::memcpy(p, "0.0000", 6);
-        storeWord(p + 1 - x, digits);
+        storeCharacters(p + 1 - x, digits);
         return static_cast<std::size_t>(sign + 1 - x + count);
     }
     char* q = p;
     *q++ = static_cast<char>(digits & 0xFF);
     if (count > 1) {
         *q++ = '.';
-        const u64 rest = digits >> 8 | kZeros << 56;
-        storeWord(q, rest);
+        const u64 rest = digits >> 8 | kZeroCharacters << 56;
+        storeCharacters(q, rest);
         q += count - 1;
     }
     q[0] = 'e';
