@@ -265,5 +265,43 @@ TEST(Bounds, OverlappingChunksStayWithinTheReadBudget) {
     expectWithinBound(file);
 }
 
+// A table is reserved for the records the rest of the file can deliver, the
+// one cut short by its end included: undercounted by that one, the table
+// would grow to twice the file's records when it arrives.
+TEST(Bounds, ARecordCutByTheEndGrowsNoTableBeyondTheFile) {
+    constexpr std::size_t kRecords = 4000;
+    struct Case {
+        const char* name;
+        Bytes payload;
+        std::size_t recordsStart;  // in the payload
+        std::size_t recordSize;
+        std::size_t (*capacity)(const ModelStore&);
+    };
+    testing::ColoContent collision;
+    collision.points.assign(kRecords, {1.0F, 2.0F, 3.0F});
+    const Case cases[] = {
+        {"ARC0 triangles",
+         testing::arc0Payload(std::vector<testing::Triangle>(kRecords, {0, 1, 2}), {}), 80, 6,
+         [](const ModelStore& store) { return store.faces.records.capacity(); }},
+        {"SM01 vertices", testing::vertexPayload(std::vector<testing::VertexRecord>(kRecords), 0),
+         4, sizeof(Vertex),
+         [](const ModelStore& store) { return store.vertices.records.capacity(); }},
+        {"COLO points", testing::coloPayload(collision), 8, sizeof(CollisionPoint),
+         [](const ModelStore& store) { return store.collisionPoints.records.capacity(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::string(c.name).substr(0, 4);
+        Bytes file = modelFile("m", "", "", {chunk(id, c.payload)});
+        // Cut in the middle of the last record.
+        const std::size_t payloadStart = file.size() - c.payload.size();
+        file.data.resize(payloadStart + c.recordsStart + (kRecords - 1) * c.recordSize +
+                         c.recordSize / 2);
+        auto store = std::make_unique<ModelStore>();
+        ASSERT_TRUE(readModelImage(file.data, *store));
+        EXPECT_LE(c.capacity(*store), kRecords);
+    }
+}
+
 }  // namespace
 }  // namespace grelvin

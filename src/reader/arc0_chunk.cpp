@@ -69,7 +69,7 @@ void readTriangles(InputCursor& input, std::int64_t count, Table<Face>& faces) {
     if (count <= 0) {
         return;
     }
-    reserveRecords(faces, remainingBytes(input) / kTriangleRecordSize, count);
+    reserveRecords(faces, recordsRemaining(input, kTriangleRecordSize), count);
     const std::uint64_t whole = decodeWholeRecords(
         input, kTriangleRecordSize, static_cast<std::uint64_t>(count),
         [&faces](const std::uint8_t* bytes, std::uint64_t first, std::uint64_t records) {

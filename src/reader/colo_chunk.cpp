@@ -17,7 +17,7 @@ namespace {
 // beyond what the file holds.
 template <typename Record>
 void readRecords(InputCursor& input, Table<Record>& table, std::int32_t count) {
-    reserveRecords(table, remainingBytes(input) / sizeof(Record), count);
+    reserveRecords(table, recordsRemaining(input, sizeof(Record)), count);
     for (std::int32_t i = 0; i < count; ++i) {
         if (atEnd(input)) {
             skipRecords(input, sizeof(Record), count - i);

@@ -104,6 +104,13 @@ inline std::uint64_t remainingBytes(const InputCursor& input) {
     return input.position < input.size ? input.size - input.position : 0;
 }
 
+// How many reads of `recordSize` bytes can still deliver something: the
+// records the file holds whole, and one cut short by its end.
+inline std::uint64_t recordsRemaining(const InputCursor& input, std::uint32_t recordSize) {
+    const std::uint64_t bytes = remainingBytes(input);
+    return bytes / recordSize + (bytes % recordSize != 0 ? 1 : 0);
+}
+
 // True when every further read delivers nothing until the next seek.
 inline bool atEnd(const InputCursor& input) {
     return input.position >= input.size;

@@ -44,7 +44,7 @@ void readSkChunk(InputCursor& input, const ChunkHeader& header, ModelStore& stor
 
     // Every delivered name takes at least one byte of the file, and all but a
     // last one cut off by the end take two.
-    const std::uint64_t deliverable = (remainingBytes(input) + 1) / 2;
+    const std::uint64_t deliverable = recordsRemaining(input, 2);
     std::vector<TextureName> textures;
     textures.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(announced, deliverable)));
     for (unsigned i = 0; i < announced; ++i) {

@@ -26,7 +26,7 @@ constexpr std::int64_t kTrailingRecords = 3;
 // exhausted the remaining reads deliver nothing and touch no vertex, so they
 // are accounted for at once.
 void readVertices(InputCursor& input, std::uint32_t count, Table<Vertex>& vertices) {
-    reserveRecords(vertices, remainingBytes(input) / kVertexRecordSize, count);
+    reserveRecords(vertices, recordsRemaining(input, kVertexRecordSize), count);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (atEnd(input)) {
             skipRecords(input, kVertexRecordSize, count - i);
