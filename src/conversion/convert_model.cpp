@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "conversion/model_input.h"
 #include "platform/files.h"
@@ -35,6 +36,19 @@ OutputSink fileSink(OutputFile& file) {
             }};
 }
 
+// Reads the file header into `header`; what ends the run when the bytes are
+// not a model's (a failed read, a wrong magic), nothing when they are.
+std::optional<ConversionStatus> readModelHeader(InputCursor& input, FileHeader& header) {
+    header = readFileHeader(input);
+    if (readFailed(input)) {
+        return ConversionStatus::readFailed;
+    }
+    if (!hasValidMagic(header)) {
+        return ConversionStatus::wrongMagic;
+    }
+    return std::nullopt;
+}
+
 ConversionStatus statusOf(InputRead read) {
     return read == InputRead::failed ? ConversionStatus::readFailed
                                      : ConversionStatus::streamTooLong;
@@ -66,12 +80,9 @@ ConversionStatus convertModel(std::span<const std::uint8_t> image, std::string_v
 ConversionStatus convertFromCursor(InputCursor& input, std::string_view inputPath,
                                    OutputSink sink) noexcept {
     try {
-        const FileHeader header = readFileHeader(input);
-        if (readFailed(input)) {
-            return ConversionStatus::readFailed;
-        }
-        if (!hasValidMagic(header)) {
-            return ConversionStatus::wrongMagic;
+        FileHeader header;
+        if (const auto failure = readModelHeader(input, header)) {
+            return *failure;
         }
         return convertValidModel(input, header, inputPath, sink);
     } catch (const std::bad_alloc&) {
@@ -95,13 +106,8 @@ ConversionResult convertModelFile(const char* inputPath, const char* outputPath,
         }
         // The magic is tested before the output is touched, so that a file of
         // the wrong kind costs the user no existing output.
-        result.header = readFileHeader(input.cursor);
-        if (readFailed(input.cursor)) {
-            result.status = ConversionStatus::readFailed;
-            return result;
-        }
-        if (!hasValidMagic(result.header)) {
-            result.status = ConversionStatus::wrongMagic;
+        if (const auto failure = readModelHeader(input.cursor, result.header)) {
+            result.status = *failure;
             return result;
         }
         OutputFile output;
