@@ -8,9 +8,10 @@
 # and the changelog compressed with gzip -9n, and a stripped executable
 # without the .comment and .note sections (also with cmake --install --strip).
 # .ci/steps/50-package builds it with the hardening flags of dpkg-buildflags
-# and checks it with lintian: no tag at any level remains but
-# hardening-no-fortify-functions, overridden in cmake/debian/lintian-overrides
-# with its reason.
+# and checks it with lintian: no tag at any level remains but the two
+# overridden in cmake/debian/lintian-overrides with their reasons
+# (hardening-no-fortify-functions, and a spelling lintian reads across two of
+# the inspector's messages).
 # The package also holds grelvin-inspect, when it is built, with its manual
 # page, thumbnailer entry and mime type.
 
