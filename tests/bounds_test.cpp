@@ -14,6 +14,7 @@
 #include "conversion/convert_model.h"
 #include "reader/chunk_walk.h"
 #include "support/collision_payloads.h"
+#include "support/discarded_payloads.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
 #include "support/output_bound.h"
@@ -250,7 +251,7 @@ TEST(Bounds, OverlappingChunksStayWithinTheReadBudget) {
         const std::size_t remaining = total - (base + (i + 1) * kUnit);
         // c + 1 records of 6 bytes and c + 1 of 4, every one delivered whole.
         const auto count = static_cast<std::int32_t>(remaining / 10) - 1;
-        chunks.push_back(testing::chunkWithSize("SMED", 4, Bytes().i32(count)));
+        chunks.push_back(testing::chunkWithSize("SMED", 4, testing::smedHead(count)));
     }
     const Bytes file = modelFile("m", "", "", chunks);
     ASSERT_EQ(file.size(), total);

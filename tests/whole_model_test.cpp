@@ -8,6 +8,7 @@
 
 #include "conversion/convert_model.h"
 #include "support/collision_payloads.h"
+#include "support/discarded_payloads.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
 
@@ -55,8 +56,8 @@ TEST(WholeModel, EveryChunkKindConvertsToItsTextModel) {
         "ship", "", "me",
         {
             chunkWithSize("EDTR", 8, Bytes().u32(1).u32(2)),
-            chunk("CHER", Bytes().u16(7)),
-            chunk("SMED", Bytes().i32(0).zeros(6 + 4)),
+            chunk("CHER", testing::cherPayload(7)),
+            chunk("SMED", testing::smedPayload(0)),
             chunk("MCB0", Bytes().u32(5)),
             chunk("ZZZZ", Bytes().raw("never")),
             chunk("SM03", vertexChunkPayload()),

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         chunk("SMRT", vertexChunkPayload()),
         chunk("SMED", smedPayload(1)),
         chunk("ARC0", arc0ChunkPayload()),
-        chunk("CHER", Bytes().u16(7)),
+        chunk("CHER", cherPayload(7)),
         chunk("MCA0", wordsPayload({0x3F800000, 0})),
         chunk("NOTE", Bytes().raw("stepped over")),
         chunk("COLO", coloChunkPayload()),

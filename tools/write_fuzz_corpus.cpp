@@ -65,7 +65,7 @@ Bytes fullModel() {
         {chunk("SKA0", skPayload("wall", {"brick", "roof.tga"})),
          chunk("SKC0", skPayload("alt", {"red"})), chunk("EDTR", wordsPayload({1, 2})),
          chunk("SMRT", smallVertices()), chunk("ARC0", smallMesh()), chunk("COLO", collision()),
-         chunk("CHER", Bytes().u16(7)), chunk("SMED", smedPayload(0)),
+         chunk("CHER", cherPayload(7)), chunk("SMED", smedPayload(0)),
          chunk("MCQ0", wordsPayload({0})), chunk("SMHP", hitBoxes())});
 }
 
@@ -145,7 +145,7 @@ std::vector<Seed> convertSeeds() {
     add("chunk_size_minus_12",
         modelFile("m", "", "", {chunkWithSize("EDTR", -12, Bytes().zeros(4))}));
     add("chunk_size_huge",
-        modelFile("m", "", "", {chunkWithSize("CHER", 0x7FFFFFF0, Bytes().u16(1))}));
+        modelFile("m", "", "", {chunkWithSize("CHER", 0x7FFFFFF0, cherPayload(1))}));
     add("chunks_overlap",
         modelFile("m", "", "",
                   {chunkWithSize("SKA0", 0, Bytes()), chunkWithSize("SKB0", 0, Bytes()),
@@ -154,7 +154,7 @@ std::vector<Seed> convertSeeds() {
     backwards.append(headerStrings("a", "b", "c"));
     add("first_chunk_offset_negative", backwards);
     Bytes intoStrings = fileHeader(2);
-    intoStrings.append(headerStrings("abcdefgh", "", "")).append(chunk("CHER", Bytes().u16(0)));
+    intoStrings.append(headerStrings("abcdefgh", "", "")).append(chunk("CHER", cherPayload(0)));
     add("first_chunk_offset_into_strings", intoStrings);
     add("chunk_header_fragment", modelFile("m", "", "", {Bytes().raw("0CRA").u32(0)}));
     add("line_feeds_in_names",

@@ -106,7 +106,7 @@ Bytes collisionPayload(const std::vector<Vertex>& points,
 // The chunks that are read and discarded, and an id without a handler.
 std::vector<Bytes> discardedChunks() {
     const Bytes words = wordsPayload({1, 2, 3});
-    return {chunk("EDTR", words), chunk("CHER", Bytes().u16(5)), chunk("SMED", smedPayload(1)),
+    return {chunk("EDTR", words), chunk("CHER", cherPayload(5)), chunk("SMED", smedPayload(1)),
             chunk("MCA0", words), chunk("MCZ0", Bytes().u16(1)), chunk("XYZW", words)};
 }
 
