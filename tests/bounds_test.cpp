@@ -126,9 +126,8 @@ TEST(Bounds, SixtyFourPartsOfTheWidestFaces) {
     counts.triangleIndexCount = 3 * 131072;
     counts.partCount = 64;
     Bytes arc0 = testing::arc0Head(counts);
-    for (int f = 0; f < 131072; ++f) {
-        arc0.i16(-32768).i16(-32768).i16(-32768);
-    }
+    arc0.append(
+        testing::triangleRecords(std::vector<testing::Triangle>(131072, {-32768, -32768, -32768})));
     for (int p = 0; p < 64; ++p) {
         testing::PartRecord part;
         part.firstIndex = 0;

@@ -136,8 +136,8 @@ TEST(CollisionChunk, LaterChunkOverwritesFromIndexZeroUpToItsCount) {
 TEST(CollisionChunk, RecordsCutOffByTheEndKeepTheirOldBytes) {
     // The second chunk promises 1000 points: point 0 comes whole, point 1 only
     // with its x, the rest not at all.
-    Bytes cut;
-    cut.u32(0).i32(1000).f32(10).f32(20).f32(30).f32(40);
+    const Bytes cut = testing::truncated(
+        coloPayload({.points = {{10, 20, 30}, {40, 0, 0}}, .pointCount = 1000}), 4 + 4 + 12 + 4);
     const auto store =
         readStore(fileOf({colo({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), chunk("COLO", cut)}));
     EXPECT_EQ(store->collisionPointCount, 1000);
@@ -157,7 +157,7 @@ TEST(CollisionChunk, ChunkWhoseLastReadDeliversNothingEndsTheWalk) {
     ColoContent faces;
     faces.faceCount = 1000;
     const Bytes promisingColo = chunk("COLO", coloPayload(faces));
-    const Bytes promisingSmhp = chunk("SMHP", Bytes().u16(3));
+    const Bytes promisingSmhp = chunk("SMHP", smhpPayload({}, 3));
     for (const Bytes& promising : {promisingColo, promisingSmhp}) {
         const auto store = readStore(fileOf({promising, next}));
         EXPECT_EQ(store->textureGroups[0].name, "");

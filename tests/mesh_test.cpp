@@ -31,6 +31,7 @@ using testing::readStore;
 using testing::sectionLines;
 using testing::Triangle;
 using testing::triangleRecords;
+using testing::truncated;
 using testing::vertexPayload;
 using testing::VertexRecord;
 using testing::vertexRecord;
@@ -270,8 +271,10 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
     {
         SCOPED_TRACE("a part cut inside firstIndex");
         auto store = heldStore();
+        // Cut after the two low bytes of firstIndex, 0xAA and 0xBB.
         Bytes payload = arc0Head(onePart);
-        payload.u8(2).raw("ab").i32(1).i32(2).i32(3).raw({0xAA, 0xBB});
+        payload.append(truncated(
+            partRecord({.name = "ab", .firstIndex = 0xBBAA, .unused = {1, 2, 3}}), 1 + 2 + 12 + 2));
         const InputCursor input = decodePayload(readArc0Chunk, payload, *store);
         const Part& part = store->parts[0];
         EXPECT_EQ(part.name[0], 'a');
@@ -286,7 +289,7 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
         SCOPED_TRACE("a part cut inside its name");
         auto store = heldStore();
         Bytes payload = arc0Head(onePart);
-        payload.u8(5).raw("ab");
+        payload.append(truncated(partRecord({.name = "ab", .nameLength = 5}), 1 + 2));
         const InputCursor input = decodePayload(readArc0Chunk, payload, *store);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(store->parts[0].name.data()), 4),
                   "ab##");
@@ -297,7 +300,8 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
         SCOPED_TRACE("a long name cut short keeps the delivered bytes only");
         auto store = heldStore();
         Bytes payload = arc0Head(onePart);
-        payload.u8(200).raw(std::string(70, 'n'));
+        payload.append(
+            truncated(partRecord({.name = std::string(70, 'n'), .nameLength = 200}), 1 + 70));
         decodePayload(readArc0Chunk, payload, *store);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(store->parts[0].name.data()), 64),
                   std::string(64, 'n'));
@@ -317,8 +321,9 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
     {
         SCOPED_TRACE("a head cut short keeps the bytes delivered, the rest zero");
         auto store = heldStore();
-        Bytes payload;
-        payload.zeros(40).i32(0).u16(6);  // corner count 6, from two bytes
+        // Corner count 6, from two bytes.
+        const Bytes payload =
+            truncated(arc0Head({.triangleIndexCount = 6}, testing::Arc0Unused{}), 40 + 4 + 2);
         const InputCursor input = decodePayload(readArc0Chunk, payload, *store);
         EXPECT_EQ(store->faces.at(0).indices, (std::array<std::int32_t, 3>{0x1111, -1, 0x3333}));
         EXPECT_EQ(store->faces.records.size(), 1U);
@@ -457,9 +462,8 @@ TEST(SmChunk, ReadsCutShortByTheEndOfTheFile) {
     held.v = 7.0F;
     {
         SCOPED_TRACE("the second record cut after 28 bytes");
-        Bytes payload;
-        payload.u16(0).u16(2).append(vertexRecord({1, 2, 3, 4, 5}));
-        payload.append(vertexRecord({8, 9, 10, 11, 12})).data.resize(payload.size() - 4);
+        const Bytes payload = truncated(
+            vertexPayload({.vertices = {{1, 2, 3, 4, 5}, {8, 9, 10, 11, 12}}}), 4 + 32 + 28);
         const InputCursor input = decodePayload(readSmChunk, payload, *store);
         EXPECT_EQ(store->vertexCount, 2);
         EXPECT_EQ(store->vertices.at(1).x, 8.0F);
@@ -470,16 +474,16 @@ TEST(SmChunk, ReadsCutShortByTheEndOfTheFile) {
     }
     {
         SCOPED_TRACE("the trailing records cut short");
-        Bytes payload;
-        payload.u16(0).u16(0).u16(3).zeros(6 + 6 + 6 + 2);
+        // K = 3: one index record, then two trailing records and 2 bytes of the third.
+        const Bytes payload = truncated(vertexPayload({.meshIndexCount = 3}), 6 + 6 + 2 * 6 + 2);
         const InputCursor input = decodePayload(readSmChunk, payload, *store);
         EXPECT_EQ(store->meshFaceCount, 1);
         EXPECT_EQ(lastReadCount(input), 2U);
     }
     {
         SCOPED_TRACE("a huge vertex count against a short file");
-        Bytes payload;
-        payload.u16(0).u16(65535).append(vertexRecord({1, 2, 3, 4, 5}));
+        const Bytes payload =
+            truncated(vertexPayload({.vertices = {{1, 2, 3, 4, 5}}, .vertexCount = 65535}), 4 + 32);
         const InputCursor input = decodePayload(readSmChunk, payload, *store);
         EXPECT_EQ(store->vertexCount, 65535);
         EXPECT_EQ(store->vertices.at(1).x,

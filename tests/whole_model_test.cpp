@@ -17,7 +17,6 @@ namespace {
 
 using testing::Bytes;
 using testing::chunk;
-using testing::chunkWithSize;
 
 // Four vertices; K = 6, two index records that nothing uses.
 Bytes vertexChunkPayload() {
@@ -55,10 +54,10 @@ TEST(WholeModel, EveryChunkKindConvertsToItsTextModel) {
     const Bytes file = testing::modelFile(
         "ship", "", "me",
         {
-            chunkWithSize("EDTR", 8, Bytes().u32(1).u32(2)),
+            chunk("EDTR", testing::wordsPayload({1, 2})),
             chunk("CHER", testing::cherPayload(7)),
             chunk("SMED", testing::smedPayload(0)),
-            chunk("MCB0", Bytes().u32(5)),
+            chunk("MCB0", testing::wordsPayload({5})),
             chunk("ZZZZ", Bytes().raw("never")),
             chunk("SM03", vertexChunkPayload()),
             chunk("ARC0", arc0ChunkPayload()),

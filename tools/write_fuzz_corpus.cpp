@@ -156,7 +156,7 @@ std::vector<Seed> convertSeeds() {
     Bytes intoStrings = fileHeader(2);
     intoStrings.append(headerStrings("abcdefgh", "", "")).append(chunk("CHER", cherPayload(0)));
     add("first_chunk_offset_into_strings", intoStrings);
-    add("chunk_header_fragment", modelFile("m", "", "", {Bytes().raw("0CRA").u32(0)}));
+    add("chunk_header_fragment", modelFile("m", "", "", {truncated(chunk("ARC0", Bytes()), 8)}));
     add("line_feeds_in_names",
         modelFile("a\nb\r\n", "\"q\"", "x",
                   {chunk("SKA0", skPayload("g\n", {"t\n"})),
