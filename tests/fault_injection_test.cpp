@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/convert_model.h"
+#include "support/conversion_checks.h"
 #include "support/executable_fixture.h"
 #include "support/model_file_builder.h"
 #include "support/model_generator.h"
@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::convertToText;
 using testing::ProcessResult;
 using testing::readFile;
 using testing::ScratchDirectory;
@@ -56,14 +57,6 @@ void expectUnchanged(const fs::path& path, const FileState& before) {
     EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
 }
 
-// The text the converter writes for `model` under the path argument `path`.
-std::string expectedText(const Bytes& model, const std::string& path) {
-    std::string text;
-    const ConversionStatus status = convertModel(model.data, path, stringSink(text));
-    EXPECT_EQ(status, ConversionStatus::converted);
-    return text;
-}
-
 class FaultInjection : public testing::ExecutableTest {
 protected:
     // A generated model whose text takes several 64 KiB blocks.
@@ -85,7 +78,7 @@ protected:
 };
 
 TEST_F(FaultInjection, TheModelTakesSeveralOutputBlocks) {
-    EXPECT_GT(expectedText(model, "model.bin").size(), 4U * 65536U);
+    EXPECT_GT(convertToText(model, "model.bin").size(), 4U * 65536U);
 }
 
 TEST_F(FaultInjection, AWriteThatFailsMidwayKeepsTheOldOutputAndTheInputIntact) {
@@ -122,7 +115,7 @@ TEST_F(FaultInjection, AWriteThatFailsMidwayKeepsTheOldOutputAndTheInputIntact) 
 
     // With room enough, the same run converts.
     expectRun(run({"model.bin"}, {}, 64L * 1024 * 1024), 0, "");
-    EXPECT_EQ(readFile(at("model.e")), expectedText(model, "model.bin"));
+    EXPECT_EQ(readFile(at("model.e")), convertToText(model, "model.bin"));
     expectUnchanged(at("model.bin"), input);
 }
 
@@ -166,7 +159,7 @@ TEST_F(FaultInjection, AModelLargerThanAPipeBufferConvertsThroughThePipe) {
     const std::string bytes(model.data.begin(), model.data.end());
     ASSERT_GT(bytes.size(), 65536U);
     expectRun(run({"/dev/stdin", "piped.e"}, bytes), 0, "");
-    EXPECT_EQ(readFile(at("piped.e")), expectedText(model, "/dev/stdin"));
+    EXPECT_EQ(readFile(at("piped.e")), convertToText(model, "/dev/stdin"));
 }
 
 // A symbolic link, a hard link and another spelling of the path reach the
@@ -189,7 +182,7 @@ TEST_F(FaultInjection, TheSameFileUnderOtherNamesConvertsAlike) {
         SCOPED_TRACE(inputPath);
         expectRun(run({inputPath}), 0, "");
         EXPECT_EQ(readFile(outputPath.front() == '/' ? fs::path(outputPath) : at(outputPath)),
-                  expectedText(model, inputPath));
+                  convertToText(model, inputPath));
         expectUnchanged(at("model.bin"), input);
         EXPECT_TRUE(fs::is_symlink(at("soft.bin")));
     }
@@ -211,7 +204,7 @@ TEST_F(FaultInjection, LongPathsConvertOrFailCleanly) {
 
     const std::string outputPath = directory + std::string(250, 'o') + ".e";
     expectRun(run({inputPath, outputPath}), 0, "");
-    EXPECT_EQ(readFile(at(outputPath)), expectedText(model, inputPath));
+    EXPECT_EQ(readFile(at(outputPath)), convertToText(model, inputPath));
 
     const std::string tooLongName = directory + std::string(300, 'x') + ".e";
     writeFile(at(directory + "keep.e"), "keep");
@@ -234,7 +227,7 @@ namespace {
 // write changes none of them.
 TEST_F(FaultInjection, AReplacedOutputKeepsItsModeAndItsLinks) {
     writeFile(at("model.bin"), model);
-    const std::string newText = expectedText(model, "model.bin");
+    const std::string newText = convertToText(model, "model.bin");
 
     writeFile(at("model.e"), "old");
     fs::permissions(at("model.e"),
@@ -291,7 +284,7 @@ TEST_F(FaultInjection, StandardOutputAndDevicesAreWrittenInPlace) {
     EXPECT_TRUE(fs::exists("/dev/null"));
     const ProcessResult result = run({"model.bin", "/dev/stdout"});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(result.standardOutput == kBanner + expectedText(model, "model.bin"));
+    EXPECT_TRUE(result.standardOutput == kBanner + convertToText(model, "model.bin"));
 }
 
 }  // namespace

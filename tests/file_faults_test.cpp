@@ -15,6 +15,7 @@
 
 #include "conversion/convert_model.h"
 #include "platform/system_calls.h"
+#include "support/conversion_checks.h"
 #include "support/model_generator.h"
 #include "support/process_runner.h"
 
@@ -154,8 +155,7 @@ protected:
 
     void SetUp() override {
         testing::writeFile(inputPath, model);
-        ASSERT_EQ(convertModel(model.data, inputPath, stringSink(newText)),
-                  ConversionStatus::converted);
+        newText = testing::convertToText(model, inputPath);
     }
 
     std::vector<std::string> listing() const {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/convert_model.h"
+#include "support/conversion_checks.h"
 #include "support/executable_fixture.h"
 #include "support/model_generator.h"
 #include "support/process_runner.h"
@@ -23,16 +23,11 @@ namespace grelvin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::convertToText;
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::readFile;
 using testing::writeFile;
-
-std::string textOf(const testing::Bytes& model, const std::string& path) {
-    std::string text;
-    EXPECT_EQ(convertModel(model.data, path, stringSink(text)), ConversionStatus::converted);
-    return text;
-}
 
 class Interruption : public testing::ExecutableTest {
 protected:
@@ -60,7 +55,7 @@ protected:
 TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
     const testing::Bytes model = testing::generateModel(testing::maximumModelShape(), 1);
     writeFile(at("max.bin"), model);
-    const std::string newText = textOf(model, "max.bin");
+    const std::string newText = convertToText(model, "max.bin");
     const std::string oldText = "the previous conversion\r\nEND\r\n";
     // Signals at fractions of the time a whole run takes here, and well after.
     const auto started = std::chrono::steady_clock::now();
@@ -113,8 +108,8 @@ TEST_F(Interruption, TwoRunsOnTheSameOutputEachLeaveACompleteModel) {
     const testing::Bytes second = testing::generateModel(testing::randomModelShape(2000000, 2), 2);
     writeFile(at("first.bin"), first);
     writeFile(at("second.bin"), second);
-    const std::string firstText = textOf(first, "first.bin");
-    const std::string secondText = textOf(second, "second.bin");
+    const std::string firstText = convertToText(first, "first.bin");
+    const std::string secondText = convertToText(second, "second.bin");
     for (int round = 0; round < 5; ++round) {
         ProcessResult results[2];
         std::thread other([&] { results[1] = runWith({"second.bin", "out.e"}, {}); });
@@ -135,7 +130,7 @@ TEST_F(Interruption, TooLittleMemoryIsAFailureThatKeepsTheOldOutput) {
     testing::ModelShape shape = testing::randomModelShape(12000000, 3);
     const testing::Bytes model = testing::generateModel(shape, 3);
     writeFile(at("big.bin"), model);
-    const std::string newText = textOf(model, "big.bin");
+    const std::string newText = convertToText(model, "big.bin");
     int failed = 0;
     int converted = 0;
     for (const long megabytes : {8L, 16L, 24L, 40L, 64L, 512L}) {
