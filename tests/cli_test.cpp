@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/conversion_run.h"
 #include "support/executable_fixture.h"
@@ -15,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::directoryListing;
 using testing::modelFile;
 using testing::ProcessResult;
 using testing::readFile;
@@ -149,10 +151,7 @@ TEST_F(GrelvinRun, AFailedWriteIsReportedAndKeepsTheOldOutput) {
     expectFailure(run({"box.bin", "limited.e"}, {}, 100), "Error writing output file limited.e\n");
     EXPECT_EQ(readFile(at("limited.e")), "old contents");
     EXPECT_EQ(readFile(at("box.bin")), input);
-    for (const auto& entry : fs::directory_iterator(scratch.path)) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "box.bin" || name == "limited.e") << name << " left behind";
-    }
+    EXPECT_EQ(directoryListing(scratch.path), (std::vector<std::string>{"box.bin", "limited.e"}));
 }
 
 TEST_F(GrelvinRun, HandlesPathsOfSeveralHundredBytes) {

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::convertToText;
+using testing::directoryListing;
 using testing::ProcessResult;
 using testing::readFile;
 using testing::ScratchDirectory;
@@ -66,15 +66,6 @@ protected:
         EXPECT_EQ(result.standardOutput, kBanner + message);
         EXPECT_EQ(result.exitStatus, status);
     }
-
-    std::vector<std::string> directoryListing() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(scratch.path)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 TEST_F(FaultInjection, TheModelTakesSeveralOutputBlocks) {
@@ -93,12 +84,12 @@ TEST_F(FaultInjection, AWriteThatFailsMidwayKeepsTheOldOutputAndTheInputIntact) 
     // The limit falls inside the fourth block: three blocks reach the disk
     // before the write fails.
     expectRun(run({"model.bin"}, {}, 3 * 65536 + 1000), 1, "Error writing output file model.e\n");
-    EXPECT_EQ(directoryListing(), std::vector<std::string>{"model.bin"});
+    EXPECT_EQ(directoryListing(scratch.path), std::vector<std::string>{"model.bin"});
     writeFile(at("model.e"), std::string(500000, 'o'));
     const FileState old = stateOf(at("model.e"));
     expectRun(run({"model.bin"}, {}, 3 * 65536 + 1000), 1, "Error writing output file model.e\n");
     expectUnchanged(at("model.e"), old);
-    EXPECT_EQ(directoryListing(), (std::vector<std::string>{"model.bin", "model.e"}));
+    EXPECT_EQ(directoryListing(scratch.path), (std::vector<std::string>{"model.bin", "model.e"}));
     expectUnchanged(at("model.bin"), input);
 
     // The same through a link to the output: the link stays, and so does
@@ -149,7 +140,7 @@ TEST_F(FaultInjection, AnExistingOutputSurvivesEveryFailureBeforeWriting) {
         expectUnchanged(at("precious.e"), output);
         expectUnchanged(at("model.bin"), input);
     }
-    EXPECT_EQ(directoryListing(),
+    EXPECT_EQ(directoryListing(scratch.path),
               (std::vector<std::string>{"folder.bin", "link-to-input.e", "model.bin", "precious.e",
                                         "wrong.bin"}));
 }
@@ -257,7 +248,7 @@ TEST_F(FaultInjection, AReplacedOutputKeepsItsModeAndItsLinks) {
     expectRun(run({"model.bin", "link.e"}), 0, "");
     EXPECT_TRUE(fs::is_symlink(at("link.e")));
     EXPECT_TRUE(readFile(at("elsewhere/target.e")) == newText);
-    EXPECT_EQ(std::distance(fs::directory_iterator(at("elsewhere")), fs::directory_iterator()), 1);
+    EXPECT_EQ(directoryListing(at("elsewhere")), std::vector<std::string>{"target.e"});
 
     writeFile(at("one.e"), "old");
     fs::create_hard_link(at("one.e"), at("other.e"));
@@ -314,7 +305,8 @@ TEST_F(FaultInjection, AFailingReadOfTheInputIsAnError) {
             scratch.path);
         expectRun(result, 1, "Error reading input file large.bin\n");
         EXPECT_EQ(readFile(at("large.e")), "old");
-        EXPECT_EQ(directoryListing(), (std::vector<std::string>{"large.bin", "large.e"}));
+        EXPECT_EQ(directoryListing(scratch.path),
+                  (std::vector<std::string>{"large.bin", "large.e"}));
     }
 }
 

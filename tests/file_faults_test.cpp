@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +24,7 @@ namespace grelvin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::directoryListing;
 
 enum class Call {
     none,
@@ -157,15 +159,6 @@ protected:
         testing::writeFile(inputPath, model);
         newText = testing::convertToText(model, inputPath);
     }
-
-    std::vector<std::string> listing() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(scratch.path)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 TEST_F(FileFaults, InterruptedAndShortTransfersConvertAsUsual) {
@@ -191,7 +184,8 @@ TEST_F(FileFaults, InterruptedAndShortTransfersConvertAsUsual) {
         }
         EXPECT_EQ(result.status, ConversionStatus::converted);
         EXPECT_TRUE(testing::readFile(outputPath) == newText);
-        EXPECT_EQ(listing(), (std::vector<std::string>{"model.bin", "model.e"}));
+        EXPECT_EQ(directoryListing(scratch.path),
+                  (std::vector<std::string>{"model.bin", "model.e"}));
         if (faults.failing != Call::none) {
             EXPECT_GT(faults.seen, 0) << "the fault was never reached";
         }
@@ -237,7 +231,8 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_GT(faults.seen, faults.succeedFirst) << "the fault was never reached";
         EXPECT_EQ(testing::readFile(outputPath), old);
-        EXPECT_EQ(listing(), (std::vector<std::string>{"model.bin", "model.e"}));
+        EXPECT_EQ(directoryListing(scratch.path),
+                  (std::vector<std::string>{"model.bin", "model.e"}));
         EXPECT_TRUE(testing::readFile(inputPath) ==
                     std::string(model.data.begin(), model.data.end()));
     }
@@ -263,7 +258,7 @@ TEST_F(FileFaults, AStreamThatFailsToReadFailsTheRun) {
     ::close(pipeEnds[0]);
     EXPECT_EQ(result.status, ConversionStatus::readFailed);
     EXPECT_EQ(testing::readFile(outputPath), "old");
-    EXPECT_EQ(listing(), (std::vector<std::string>{"model.bin", "model.e"}));
+    EXPECT_EQ(directoryListing(scratch.path), (std::vector<std::string>{"model.bin", "model.e"}));
 }
 
 }  // namespace

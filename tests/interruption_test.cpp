@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -24,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::convertToText;
+using testing::directoryListing;
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::readFile;
@@ -37,18 +37,6 @@ protected:
             testing::runProgram(GRELVIN_EXECUTABLE, arguments, scratch.path, options);
         EXPECT_EQ(result.standardError, "");
         return result;
-    }
-
-    // Names in the scratch directory other than `expected`.
-    std::vector<std::string> strayNames(const std::vector<std::string>& expected) const {
-        std::vector<std::string> stray;
-        for (const auto& entry : fs::directory_iterator(scratch.path)) {
-            const std::string name = entry.path().filename().string();
-            if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
-                stray.push_back(name);
-            }
-        }
-        return stray;
     }
 };
 
@@ -85,7 +73,10 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
                 // A signal after the rename, while the process ends, finds
                 // the new model already in place.
                 EXPECT_EQ(result.signal, signalNumber);
-                for (const std::string& name : strayNames({"max.bin", "max.e"})) {
+                for (const std::string& name : directoryListing(scratch.path)) {
+                    if (name == "max.bin" || name == "max.e") {
+                        continue;
+                    }
                     EXPECT_EQ(signalNumber, SIGKILL) << name << " left behind";
                     EXPECT_TRUE(name.starts_with(".max.e.grelvin-")) << name;
                     fs::remove(at(name));
@@ -93,7 +84,8 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
             } else {
                 EXPECT_EQ(result.exitStatus, 0);
                 EXPECT_TRUE(output == newText);
-                EXPECT_TRUE(strayNames({"max.bin", "max.e"}).empty());
+                EXPECT_EQ(directoryListing(scratch.path),
+                          (std::vector<std::string>{"max.bin", "max.e"}));
             }
         }
     }
@@ -119,7 +111,8 @@ TEST_F(Interruption, TwoRunsOnTheSameOutputEachLeaveACompleteModel) {
         EXPECT_EQ(results[1].exitStatus, 0);
         const std::string output = readFile(at("out.e"));
         EXPECT_TRUE(output == firstText || output == secondText) << "a mixture of the two";
-        EXPECT_TRUE(strayNames({"first.bin", "second.bin", "out.e"}).empty());
+        EXPECT_EQ(directoryListing(scratch.path),
+                  (std::vector<std::string>{"first.bin", "out.e", "second.bin"}));
     }
 }
 
@@ -150,7 +143,7 @@ TEST_F(Interruption, TooLittleMemoryIsAFailureThatKeepsTheOldOutput) {
             EXPECT_EQ(result.standardOutput, testing::kBanner);
             EXPECT_TRUE(readFile(at("big.e")) == newText);
         }
-        EXPECT_TRUE(strayNames({"big.bin", "big.e"}).empty());
+        EXPECT_EQ(directoryListing(scratch.path), (std::vector<std::string>{"big.bin", "big.e"}));
     }
     EXPECT_GT(failed, 0);
     EXPECT_GT(converted, 0);

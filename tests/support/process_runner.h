@@ -48,4 +48,7 @@ bool writeFile(const std::filesystem::path& path, const Bytes& bytes);
 bool writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::string readFile(const std::filesystem::path& path);
 
+// The names of the entries of `directory`, sorted.
+std::vector<std::string> directoryListing(const std::filesystem::path& directory);
+
 }  // namespace grelvin::testing
