@@ -8,6 +8,7 @@
 
 #include "cli/conversion_run.h"
 #include "support/executable_fixture.h"
+#include "support/expected_text.h"
 #include "support/model_file_builder.h"
 #include "support/process_runner.h"
 
@@ -27,8 +28,7 @@ using testing::kBanner;
 
 // The text of a model with empty tables, as every line ends on disk.
 std::string emptyModelText(const std::string& inputPath) {
-    return "BEGIN \"box\"\r\n\r\nCOMMENT{\r\n//  Converted by Grelvin from: " + inputPath +
-           "\r\n//  Object: box\r\n//  Unknown string: \r\n//  Author: me\r\n}\r\n\r\n"
+    return testing::textOpening("box", "", "me", inputPath) +
            "MATERIALS{\r\n}\r\n\r\n\r\n\r\nPOINTS{\r\n}\r\n\r\nPARTS{\r\n}\r\n\r\n"
            "PART_MAPPINGS{\r\n}\r\n\r\nEND\r\n";
 }

@@ -11,6 +11,7 @@
 #include "conversion/convert_model.h"
 #include "reader/chunk_decoders.h"
 #include "support/conversion_checks.h"
+#include "support/expected_text.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
 #include "writer/section_writers.h"
@@ -640,16 +641,8 @@ TEST(MeshConversion, SimpleModel) {
                                       {-0.0F, 0.1F, 1234567, 0.25F, 0.00001F}},
                                      6)),
          chunk("ARC0", arc0Payload({{0, 1, 2}, {0, 2, 3}}, {{"front", 0, 6}, {"back", 3, 3}}))});
-    const std::string expected =
-        "BEGIN \"tri\"\r\n"
-        "\r\n"
-        "COMMENT{\r\n"
-        "//  Converted by Grelvin from: tri.bin\r\n"
-        "//  Object: tri\r\n"
-        "//  Unknown string: info\r\n"
-        "//  Author: me\r\n"
-        "}\r\n"
-        "\r\n"
+    // The lines after the opening ones.
+    const char* const expected =
         "MATERIALS{\r\n"
         "}\r\n"
         "\r\n"
@@ -674,7 +667,8 @@ TEST(MeshConversion, SimpleModel) {
         "}\r\n"
         "\r\n"
         "END\r\n";
-    EXPECT_EQ(convertToText(file, "tri.bin"), expected);
+    EXPECT_EQ(convertToText(file, "tri.bin"),
+              testing::textOpening("tri", "info", "me", "tri.bin") + expected);
 }
 
 // Repeated chunks of both kinds, a corner count that is not a multiple of 3,
@@ -697,16 +691,8 @@ TEST(MeshConversion, RepeatedChunksAndStrayRanges) {
          chunk("ARC0", arc0Payload({{0, 1, 2}, {1, 2, 0}, {2, 0, 1}}, {{"old", 0, 9}})),
          chunk("SMRT", vertexPayload({{-1, -2, -3, 0.5F, 0.25F}, {4, 5, 6, 0, 1}}, 12)),
          chunk("ARC0", secondArc0)});
-    const std::string expected =
-        "BEGIN \"mesh\"\r\n"
-        "\r\n"
-        "COMMENT{\r\n"
-        "//  Converted by Grelvin from: m.bin\r\n"
-        "//  Object: mesh\r\n"
-        "//  Unknown string: \r\n"
-        "//  Author: \r\n"
-        "}\r\n"
-        "\r\n"
+    // The lines after the opening ones.
+    const char* const expected =
         "MATERIALS{\r\n"
         "}\r\n"
         "\r\n"
@@ -733,7 +719,8 @@ TEST(MeshConversion, RepeatedChunksAndStrayRanges) {
         "}\r\n"
         "\r\n"
         "END\r\n";
-    EXPECT_EQ(convertToText(file, "m.bin"), expected);
+    EXPECT_EQ(convertToText(file, "m.bin"),
+              testing::textOpening("mesh", "", "", "m.bin") + expected);
 }
 
 }  // namespace

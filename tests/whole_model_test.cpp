@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/convert_model.h"
 #include "support/collision_payloads.h"
+#include "support/conversion_checks.h"
 #include "support/discarded_payloads.h"
+#include "support/expected_text.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
 
@@ -68,16 +69,8 @@ TEST(WholeModel, EveryChunkKindConvertsToItsTextModel) {
                                                 {testing::translationMatrix(1, 2, 3), "door"}})),
         });
 
+    // The lines after the opening ones.
     const char* const expected =
-        "BEGIN \"ship\"\r\n"
-        "\r\n"
-        "COMMENT{\r\n"
-        "//  Converted by Grelvin from: ship.bin\r\n"
-        "//  Object: ship\r\n"
-        "//  Unknown string: \r\n"
-        "//  Author: me\r\n"
-        "}\r\n"
-        "\r\n"
         "MATERIALS{\r\n"
         "1,\"wall1\",PHONG,TMAP \"brick.bmp\",100,TRANSP 0;\r\n"
         "2,\"wall2\",PHONG,TMAP \"roof.bmp\",100,TRANSP 0;\r\n"
@@ -151,9 +144,8 @@ TEST(WholeModel, EveryChunkKindConvertsToItsTextModel) {
         "\r\n"
         "END\r\n";
 
-    std::string text;
-    ASSERT_EQ(convertModel(file.data, "ship.bin", stringSink(text)), ConversionStatus::converted);
-    EXPECT_EQ(text, expected);
+    EXPECT_EQ(testing::convertToText(file, "ship.bin"),
+              testing::textOpening("ship", "", "me", "ship.bin") + expected);
 }
 
 }  // namespace
