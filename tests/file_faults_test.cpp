@@ -77,41 +77,38 @@ Result fail(Faults& faults) {
     return -1;
 }
 
+// A read or write of kind `call`: interrupted once when every call is, failed
+// when its turn has come, or else made by `real` with at most maxTransfer of
+// the `count` bytes.
+template <typename RealTransfer>
+ssize_t transfer(void* context, Call call, std::size_t count, RealTransfer real) {
+    Faults& f = faultsOf(context);
+    if (interruptsNow(f)) {
+        errno = EINTR;
+        return -1;
+    }
+    if (failsNow(f, call)) {
+        return fail<ssize_t>(f);
+    }
+    return real(std::min(count, f.maxTransfer));
+}
+
 // Installs the faulty calls for the lifetime of the object.
 struct FaultyCalls {
     explicit FaultyCalls(Faults& faults) {
         PosixCalls calls = realPosixCalls();
         calls.context = &faults;
-        calls.read = [](void* context, int fd, void* buffer, std::size_t count) -> ssize_t {
-            Faults& f = faultsOf(context);
-            if (interruptsNow(f)) {
-                errno = EINTR;
-                return -1;
-            }
-            if (failsNow(f, Call::read))
-                return fail<ssize_t>(f);
-            return ::read(fd, buffer, std::min(count, f.maxTransfer));
+        calls.read = [](void* context, int fd, void* buffer, std::size_t count) {
+            return transfer(context, Call::read, count,
+                            [=](std::size_t most) { return ::read(fd, buffer, most); });
         };
-        calls.pread = [](void* context, int fd, void* buffer, std::size_t count,
-                         off_t offset) -> ssize_t {
-            Faults& f = faultsOf(context);
-            if (interruptsNow(f)) {
-                errno = EINTR;
-                return -1;
-            }
-            if (failsNow(f, Call::pread))
-                return fail<ssize_t>(f);
-            return ::pread(fd, buffer, std::min(count, f.maxTransfer), offset);
+        calls.pread = [](void* context, int fd, void* buffer, std::size_t count, off_t offset) {
+            return transfer(context, Call::pread, count,
+                            [=](std::size_t most) { return ::pread(fd, buffer, most, offset); });
         };
-        calls.write = [](void* context, int fd, const void* data, std::size_t count) -> ssize_t {
-            Faults& f = faultsOf(context);
-            if (interruptsNow(f)) {
-                errno = EINTR;
-                return -1;
-            }
-            if (failsNow(f, Call::write))
-                return fail<ssize_t>(f);
-            return ::write(fd, data, std::min(count, f.maxTransfer));
+        calls.write = [](void* context, int fd, const void* data, std::size_t count) {
+            return transfer(context, Call::write, count,
+                            [=](std::size_t most) { return ::write(fd, data, most); });
         };
         calls.startWriteback = [](void* context, int fd, off_t offset, off_t length) {
             Faults& f = faultsOf(context);
