@@ -102,14 +102,10 @@ void expectTablesWithinFile(const Bytes& file) {
 // 64 parts, each covering the whole face table, from a file of a few hundred
 // bytes: the largest text for the smallest input, 64 * 131,072 face lines.
 TEST(Bounds, SixtyFourPartsEachNamingTheWholeFaceTable) {
-    Arc0Counts counts;
-    counts.partCount = 64;
-    Bytes arc0 = testing::arc0Head(counts);
+    Bytes arc0 = testing::arc0Head(Arc0Counts{.partCount = 64});
     for (int p = 0; p < 64; ++p) {
-        testing::PartRecord part;
-        part.firstIndex = 0;
-        part.indexCount = std::numeric_limits<std::int32_t>::max();
-        arc0.append(testing::partRecord(part));
+        arc0.append(testing::partRecord(
+            {.firstIndex = 0, .indexCount = std::numeric_limits<std::int32_t>::max()}));
     }
     const Bytes file = modelFile("m", "", "", {chunk("ARC0", arc0)});
     ASSERT_LT(file.size(), 2000U);
@@ -122,17 +118,11 @@ TEST(Bounds, SixtyFourPartsEachNamingTheWholeFaceTable) {
 // The same with every face delivered and as wide as a face line gets:
 // indices of six characters, face numbers of six digits.
 TEST(Bounds, SixtyFourPartsOfTheWidestFaces) {
-    Arc0Counts counts;
-    counts.triangleIndexCount = 3 * 131072;
-    counts.partCount = 64;
-    Bytes arc0 = testing::arc0Head(counts);
+    Bytes arc0 = testing::arc0Head(Arc0Counts{.triangleIndexCount = 3 * 131072, .partCount = 64});
     arc0.append(
         testing::triangleRecords(std::vector<testing::Triangle>(131072, {-32768, -32768, -32768})));
     for (int p = 0; p < 64; ++p) {
-        testing::PartRecord part;
-        part.firstIndex = 0;
-        part.indexCount = 3 * 131072;
-        arc0.append(testing::partRecord(part));
+        arc0.append(testing::partRecord({.firstIndex = 0, .indexCount = 3 * 131072}));
     }
     const Bytes file = modelFile("m", "", "", {chunk("ARC0", arc0)});
     const TextCount text = expectWithinBound(file);
@@ -223,9 +213,9 @@ TEST(Bounds, EveryHitBoxDelivered) {
 // A collision mesh beyond its nominal capacities, at the widest values, and
 // a collision material number of five hexadecimal digits.
 TEST(Bounds, CollisionMeshBeyondItsCapacities) {
-    testing::ColoContent content;
-    content.points.assign(20000, {kWideFloat, kWideFloat, kWideFloat});
-    content.faces.assign(6000, {-32768, -32768, -32768});
+    const testing::ColoContent content{
+        .points = std::vector<testing::PointRecord>(20000, {kWideFloat, kWideFloat, kWideFloat}),
+        .faces = std::vector<testing::CollisionTriangle>(6000, {-32768, -32768, -32768})};
     const Bytes file =
         modelFile("m", "", "",
                   {chunk("SKA0", testing::skPayload("a", std::vector<std::string>(65535, ""))),

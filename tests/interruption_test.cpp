@@ -59,10 +59,8 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
             SCOPED_TRACE(::testing::Message()
                          << "signal " << signalNumber << " after " << delay << " us");
             writeFile(at("max.e"), oldText);
-            ProcessOptions options;
-            options.signalToSend = signalNumber;
-            options.signalDelayMicroseconds = delay;
-            const ProcessResult result = runWith({"max.bin"}, options);
+            const ProcessResult result = runWith(
+                {"max.bin"}, {.signalToSend = signalNumber, .signalDelayMicroseconds = delay});
             const std::string output = readFile(at("max.e"));
             EXPECT_TRUE(output == oldText || output == newText) << "a partial output";
             interrupted += output == oldText ? 1 : 0;
@@ -129,9 +127,7 @@ TEST_F(Interruption, TooLittleMemoryIsAFailureThatKeepsTheOldOutput) {
     for (const long megabytes : {8L, 16L, 24L, 40L, 64L, 512L}) {
         SCOPED_TRACE(::testing::Message() << megabytes << " MB");
         writeFile(at("big.e"), "old");
-        ProcessOptions options;
-        options.memoryLimit = megabytes << 20;
-        const ProcessResult result = runWith({"big.bin"}, options);
+        const ProcessResult result = runWith({"big.bin"}, {.memoryLimit = megabytes << 20});
         if (result.exitStatus == 1) {
             ++failed;
             EXPECT_EQ(result.standardOutput,
@@ -159,8 +155,7 @@ TEST_F(Interruption, InputsOfAnySizeAreReadThroughBoundedMemory) {
     constexpr std::uintmax_t kFiveGiB = std::uintmax_t{5} << 30;
     makeSparseFile(at("archive.bin"), "PK\x03\x04", kFiveGiB);
     makeSparseFile(at("zeros.bin"), std::string_view("1FFE0FNI\0\0\0\0\0\0\0\0", 16), kFiveGiB);
-    ProcessOptions limited;
-    limited.memoryLimit = 256L << 20;
+    const ProcessOptions limited{.memoryLimit = 256L << 20};
 
     const auto start = std::chrono::steady_clock::now();
     ProcessResult result = runWith({"archive.bin", "archive.e"}, limited);
@@ -195,8 +190,7 @@ TEST_F(Interruption, AnEndlessStreamEndsWithinBoundedMemory) {
         }
         ::close(fd);
     });
-    ProcessOptions limited;
-    limited.memoryLimit = 256L << 20;
+    const ProcessOptions limited{.memoryLimit = 256L << 20};
     const ProcessResult result = runWith({"endless", "endless.e"}, limited);
     writer.join();
     EXPECT_EQ(result.standardOutput,

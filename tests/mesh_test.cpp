@@ -65,10 +65,7 @@ std::string geometryOf(const ModelStore& store) {
 
 TEST(Arc0Chunk, StoresTrianglesWidenedWithSignAndPartsAsRead) {
     PartRecord hull{"hull", 3, 6, {-1, 2, 3}, 77};
-    Arc0Counts counts;
-    counts.triangleIndexCount = 6;
-    counts.partCount = 1;
-    Bytes payload = arc0Head(counts);
+    Bytes payload = arc0Head(Arc0Counts{.triangleIndexCount = 6, .partCount = 1});
     payload.append(triangleRecords({{0, 1, 2}, {-1, 32767, -32768}}));
     payload.append(partRecord(hull));
 
@@ -202,9 +199,7 @@ TEST(Arc0Chunk, NameLengthByteIsUnsignedAndOnlyTheFirst64NameBytesAreKept) {
         for (int i = 0; i < length; ++i) {
             name.push_back(static_cast<char>('A' + i % 26));
         }
-        Arc0Counts counts;
-        counts.partCount = 1;
-        Bytes payload = arc0Head(counts);
+        Bytes payload = arc0Head(Arc0Counts{.partCount = 1});
         payload.append(partRecord({name, 12, 15, {4, 5, 6}, 7}));
 
         auto store = std::make_unique<ModelStore>();
@@ -246,20 +241,16 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
     auto heldStore = [] {
         auto store = std::make_unique<ModelStore>();
         store->faces.slot(0).indices = {0x1111, -1, 0x3333};
-        Part& part = store->parts[0];
-        part.name.fill('#');
-        part.unused = {7, 8, 9};
-        part.firstIndex = 0x11223344;
-        part.indexCount = 0x55667788;
-        part.trailing = 10;
+        store->parts[0] = {.unused = {7, 8, 9},
+                           .firstIndex = 0x11223344,
+                           .indexCount = 0x55667788,
+                           .trailing = 10};
+        store->parts[0].name.fill('#');
         return store;
     };
-    Arc0Counts oneTriangle;
-    oneTriangle.triangleIndexCount = 3;
-    Arc0Counts onePart;
-    onePart.partCount = 1;
-    Arc0Counts twoParts;
-    twoParts.partCount = 2;
+    const Arc0Counts oneTriangle{.triangleIndexCount = 3};
+    const Arc0Counts onePart{.partCount = 1};
+    const Arc0Counts twoParts{.partCount = 2};
 
     {
         SCOPED_TRACE("a triangle cut after three bytes");
@@ -457,10 +448,7 @@ TEST(SmChunk, EachOfTheSixIdsDecodesAndALaterChunkKeepsEarlierVerticesBeyondItsC
 
 TEST(SmChunk, ReadsCutShortByTheEndOfTheFile) {
     auto store = std::make_unique<ModelStore>();
-    Vertex& held = store->vertices.slot(1);
-    held.x = 5.0F;
-    held.u = 6.0F;
-    held.v = 7.0F;
+    store->vertices.slot(1) = {.x = 5.0F, .u = 6.0F, .v = 7.0F};
     {
         SCOPED_TRACE("the second record cut after 28 bytes");
         const Bytes payload = truncated(
@@ -592,13 +580,10 @@ TEST(GeometrySections, PartsAreWalkedInOrderWithTheirNumberInTheMaterialField) {
 TEST(GeometrySections, MappingCornersLookUpTheVertexTableAsItStands) {
     auto store = std::make_unique<ModelStore>();
     store->vertexCount = 2;
-    Vertex& v0 = store->vertices.slot(0);
-    v0.u = 0.5F;
-    v0.v = 0.25F;
-    store->vertices.slot(1).u = 1.0F;
-    Vertex& beyondCount = store->vertices.slot(2);  // left by an earlier chunk
-    beyondCount.u = 0.75F;
-    beyondCount.v = 1.0F;
+    store->vertices.slot(0) = {.u = 0.5F, .v = 0.25F};
+    store->vertices.slot(1) = {.u = 1.0F};
+    store->vertices.slot(2) = {.u = 0.75F,
+                               .v = 1.0F};  // beyond the count: left by an earlier chunk
     store->faces.slot(0).indices = {0, 1, 2};
     store->faces.slot(1).indices = {-1, 3, -32768};  // no vertex; never written; no vertex
     store->faces.slot(2).indices = {32767, 2, 0};
@@ -615,15 +600,9 @@ TEST(GeometrySections, MappingCornersLookUpTheVertexTableAsItStands) {
 
 TEST(GeometrySections, PointsFollowTheVertexCount) {
     auto store = std::make_unique<ModelStore>();
-    Vertex& v0 = store->vertices.slot(0);
-    v0.x = 1.0F;
-    v0.y = -2.5F;
-    v0.z = 0.25F;
-    Vertex& v1 = store->vertices.slot(1);
-    v1.x = -0.0F;
-    v1.y = 1234567.0F;
-    v1.z = 0.1F;
-    store->vertices.slot(2).x = 9.0F;  // beyond the count
+    store->vertices.slot(0) = {.x = 1.0F, .y = -2.5F, .z = 0.25F};
+    store->vertices.slot(1) = {.x = -0.0F, .y = 1234567.0F, .z = 0.1F};
+    store->vertices.slot(2) = {.x = 9.0F};  // beyond the count
     store->vertexCount = 2;
     EXPECT_EQ(sectionLines(geometryOf(*store), "POINTS"),
               (std::vector<std::string>{"1,-2.5,0.25;", "0,1.23457e+006,0.1;"}));
@@ -675,10 +654,8 @@ TEST(MeshConversion, SimpleModel) {
 // parts that overlap, reach below face 0, beyond the table and wrap around,
 // more mapping rows than triangles, and corners outside the vertex count.
 TEST(MeshConversion, RepeatedChunksAndStrayRanges) {
-    Arc0Counts secondHead;
-    secondHead.triangleIndexCount = 4;  // one triangle; the fourth corner is not read
-    secondHead.partCount = 5;
-    Bytes secondArc0 = arc0Head(secondHead);
+    // One triangle; the fourth corner is not read.
+    Bytes secondArc0 = arc0Head(Arc0Counts{.triangleIndexCount = 4, .partCount = 5});
     secondArc0.append(triangleRecords({{0, -1, 5}}));
     for (const PartRecord& part : std::vector<PartRecord>{
              {"a", 0, 6}, {"b", 3, 3}, {"c", -6, 9}, {"d", 3 * 131071, 9}, {"e", INT_MAX - 1, 3}}) {

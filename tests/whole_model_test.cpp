@@ -46,10 +46,8 @@ Bytes arc0ChunkPayload() {
 }
 
 TEST(WholeModel, EveryChunkKindConvertsToItsTextModel) {
-    using testing::ColoContent;
-    ColoContent mesh;
-    mesh.points = {{1, 2, 3}, {0, 0, 0}, {-1, 0.5F, 2}};
-    mesh.faces = {{0, 1, 2}, {2, 1, -1}};
+    const testing::ColoContent mesh{.points = {{1, 2, 3}, {0, 0, 0}, {-1, 0.5F, 2}},
+                                    .faces = {{0, 1, 2}, {2, 1, -1}}};
     const testing::HitBoxMatrix rotated = {0, 1, 0, -1, 0, 0, 0, 0, 1, 10, 0, 0};
 
     const Bytes file = testing::modelFile(

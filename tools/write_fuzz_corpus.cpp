@@ -45,10 +45,8 @@ Bytes smallVertices() {
 }
 
 Bytes collision() {
-    ColoContent content;
-    content.points = {{1, 2, 3}, {-1, 0.5F, 2}, {0, 0, -4}};
-    content.faces = {{0, 1, 2}, {2, 1, -1}};
-    return coloPayload(content);
+    return coloPayload(
+        {.points = {{1, 2, 3}, {-1, 0.5F, 2}, {0, 0, -4}}, .faces = {{0, 1, 2}, {2, 1, -1}}});
 }
 
 Bytes hitBoxes() {
@@ -126,14 +124,12 @@ std::vector<Seed> convertSeeds() {
                                         chunk("ARC0", arc0Payload({{3, 3, 3}}, {}))}));
     add("textures_announced_many",
         modelFile("m", "", "", {chunk("SKA0", skPayload("g", {"t"}, 65535))}));
-    ColoContent negative;
-    negative.faces = {{0, 1, 2}};
-    negative.pointCount = -5;
-    add("colo_negative_counts", modelFile("m", "", "", {chunk("COLO", coloPayload(negative))}));
-    ColoContent promising;
-    promising.points = {{1, 1, 1}};
-    promising.pointCount = 20000;
-    add("colo_promises_more", modelFile("m", "", "", {chunk("COLO", coloPayload(promising))}));
+    add("colo_negative_counts",
+        modelFile("m", "", "",
+                  {chunk("COLO", coloPayload({.faces = {{0, 1, 2}}, .pointCount = -5}))}));
+    add("colo_promises_more",
+        modelFile("m", "", "",
+                  {chunk("COLO", coloPayload({.points = {{1, 1, 1}}, .pointCount = 20000}))}));
     add("smhp_announces_65535",
         modelFile("m", "", "",
                   {chunk("SMHP", smhpPayload({{translationMatrix(0, 0, 0), "COLLISION"},

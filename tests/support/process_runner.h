@@ -16,7 +16,7 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-    std::string standardInput;
+    std::string standardInput{};
     long fileSizeLimit = 0;  // bytes a file may grow to; 0 for no limit
     long memoryLimit = 0;    // bytes of address space; 0 for no limit
     int signalToSend = 0;    // sent once, signalDelayMicroseconds after the start

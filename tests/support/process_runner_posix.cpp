@@ -20,10 +20,9 @@ namespace grelvin::testing {
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingDirectory,
                          const std::string& standardInput, long fileSizeLimit) {
-    ProcessOptions options;
-    options.standardInput = standardInput;
-    options.fileSizeLimit = fileSizeLimit;
-    return runProgram(program, arguments, workingDirectory, options);
+    return runProgram(
+        program, arguments, workingDirectory,
+        ProcessOptions{.standardInput = standardInput, .fileSizeLimit = fileSizeLimit});
 }
 
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
