@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -15,6 +16,8 @@
 
 #include "support/conversion_checks.h"
 #include "support/executable_fixture.h"
+#include "support/mesh_payloads.h"
+#include "support/model_file_builder.h"
 #include "support/model_generator.h"
 #include "support/process_runner.h"
 
@@ -116,33 +119,58 @@ TEST_F(Interruption, TwoRunsOnTheSameOutputEachLeaveACompleteModel) {
 
 #ifndef GRELVIN_SANITIZED
 
+// Two million triangles in one ARC0 chunk, 12 MB of file. The face table holds
+// every triangle the file delivers, 12 bytes each, so it alone takes 24 MB.
+// Two parts name the first and the last ten faces, which keeps the text small.
+testing::Bytes twoMillionFaceModel() {
+    constexpr std::int32_t kFaces = 2'000'000;
+    const testing::Triangle halves[2] = {{0, 1, 2}, {0, 2, 3}};
+    std::vector<std::int16_t> corners;
+    corners.reserve(3 * static_cast<std::size_t>(kFaces));
+    for (std::int32_t face = 0; face < kFaces; ++face) {
+        const testing::Triangle& triangle = halves[face % 2];
+        corners.insert(corners.end(), triangle.begin(), triangle.end());
+    }
+    const testing::Bytes square = testing::vertexPayload(
+        {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}}, 6);
+    const testing::Bytes mesh = testing::arc0Payload(
+        {.corners = std::move(corners),
+         .parts = {{.name = "first", .firstIndex = 0, .indexCount = 30},
+                   {.name = "last", .firstIndex = 3 * (kFaces - 10), .indexCount = 30}}});
+    return testing::modelFile("big", "", "",
+                              {testing::chunk("SMRT", square), testing::chunk("ARC0", mesh)});
+}
+
 TEST_F(Interruption, TooLittleMemoryIsAFailureThatKeepsTheOldOutput) {
-    // Two million faces: the face table alone takes 24 MB.
-    testing::ModelShape shape = testing::randomModelShape(12000000, 3);
-    const testing::Bytes model = testing::generateModel(shape, 3);
+    const testing::Bytes model = twoMillionFaceModel();
+    ASSERT_GT(model.size(), 12'000'000U);
     writeFile(at("big.bin"), model);
     const std::string newText = convertToText(model, "big.bin");
-    int failed = 0;
-    int converted = 0;
+    // The last face, far beyond the nominal table of 131,072, was read and kept.
+    ASSERT_NE(newText.find("\r\n4,N,1999999,   2,(0,2,3);\r\n"), std::string::npos);
     for (const long megabytes : {8L, 16L, 24L, 40L, 64L, 512L}) {
         SCOPED_TRACE(::testing::Message() << megabytes << " MB");
         writeFile(at("big.e"), "old");
         const ProcessResult result = runWith({"big.bin"}, {.memoryLimit = megabytes << 20});
         if (result.exitStatus == 1) {
-            ++failed;
             EXPECT_EQ(result.standardOutput,
                       testing::kBanner + "Out of memory converting big.bin\n");
             EXPECT_EQ(readFile(at("big.e")), "old");
         } else {
-            ++converted;
             EXPECT_EQ(result.exitStatus, 0);
             EXPECT_EQ(result.standardOutput, testing::kBanner);
             EXPECT_TRUE(readFile(at("big.e")) == newText);
         }
         EXPECT_EQ(directoryListing(scratch.path), (std::vector<std::string>{"big.bin", "big.e"}));
+        // No run can hold the face table within its own 24 MB; with room to
+        // spare every run converts. Where in between the limit falls depends
+        // on the libraries loaded beside it.
+        if (megabytes <= 24) {
+            EXPECT_EQ(result.exitStatus, 1);
+        } else if (megabytes >= 512) {
+            EXPECT_EQ(result.exitStatus, 0);
+        }
     }
-    EXPECT_GT(failed, 0);
-    EXPECT_GT(converted, 0);
 }
 
 // A sparse file takes no disk space; read, its holes are zeros.
