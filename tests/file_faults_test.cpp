@@ -48,6 +48,7 @@ struct Faults {
     std::size_t maxTransfer = std::numeric_limits<std::size_t>::max();
     long seen = 0;
     int temporaryFd = -1;
+    std::string temporaryPath{};  // the temporary output, once one was made
     bool interrupted = false;
 };
 
@@ -134,6 +135,7 @@ struct FaultyCalls {
             if (failsNow(f, Call::mkostemp))
                 return fail<int>(f);
             f.temporaryFd = ::mkostemp(pathTemplate, flags);
+            f.temporaryPath = pathTemplate;
             return f.temporaryFd;
         };
         posixCalls() = calls;
@@ -194,6 +196,7 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
         const char* name;
         Faults faults;
         ConversionStatus status;
+        bool throughLink = false;  // the output path is a symbolic link to elsewhere/target.e
     };
     const Case cases[] = {
         {"EIO on the first read", {.failing = Call::pread}, ConversionStatus::readFailed},
@@ -208,6 +211,10 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
          ConversionStatus::writeFailed},
         {"a failed flush to disk", {.failing = Call::fdatasync}, ConversionStatus::writeFailed},
         {"a failed close", {.failing = Call::closeOutput}, ConversionStatus::writeFailed},
+        {"a failed close through a link to the output",
+         {.failing = Call::closeOutput},
+         ConversionStatus::writeFailed,
+         true},
         {"a failed rename",
          {.failing = Call::rename, .error = EXDEV},
          ConversionStatus::writeFailed},
@@ -216,9 +223,15 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
          ConversionStatus::cannotOpenOutput},
     };
     const std::string old = "the old model, which must survive\n";
+    const fs::path elsewhere = scratch.path / "elsewhere";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::writeFile(outputPath, old);
+        if (c.throughLink) {
+            fs::remove(outputPath);
+            fs::create_directory(elsewhere);
+            fs::create_symlink("elsewhere/target.e", outputPath);
+        }
+        testing::writeFile(outputPath, old);  // through a link, into the file it names
         Faults faults = c.faults;
         ConversionResult result;
         {
@@ -228,10 +241,23 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_GT(faults.seen, faults.succeedFirst) << "the fault was never reached";
         EXPECT_EQ(testing::readFile(outputPath), old);
-        EXPECT_EQ(directoryListing(scratch.path),
-                  (std::vector<std::string>{"model.bin", "model.e"}));
         EXPECT_TRUE(testing::readFile(inputPath) ==
                     std::string(model.data.begin(), model.data.end()));
+        if (c.throughLink) {
+            // The link stays a link, the file it names keeps its bytes, and
+            // the temporary made beside that file is gone.
+            EXPECT_TRUE(fs::equivalent(fs::path(faults.temporaryPath).parent_path(), elsewhere));
+            EXPECT_TRUE(fs::is_symlink(outputPath));
+            EXPECT_EQ(testing::readFile(elsewhere / "target.e"), old);
+            EXPECT_EQ(directoryListing(scratch.path),
+                      (std::vector<std::string>{"elsewhere", "model.bin", "model.e"}));
+            EXPECT_EQ(directoryListing(elsewhere), std::vector<std::string>{"target.e"});
+            fs::remove(outputPath);
+            fs::remove_all(elsewhere);
+        } else {
+            EXPECT_EQ(directoryListing(scratch.path),
+                      (std::vector<std::string>{"model.bin", "model.e"}));
+        }
     }
 }
 
