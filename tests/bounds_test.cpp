@@ -14,6 +14,7 @@
 #include "conversion/convert_model.h"
 #include "reader/chunk_walk.h"
 #include "support/collision_payloads.h"
+#include "support/discarded_payloads.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
 #include "support/output_bound.h"
@@ -101,14 +102,10 @@ void expectTablesWithinFile(const Bytes& file) {
 // 64 parts, each covering the whole face table, from a file of a few hundred
 // bytes: the largest text for the smallest input, 64 * 131,072 face lines.
 TEST(Bounds, SixtyFourPartsEachNamingTheWholeFaceTable) {
-    Arc0Counts counts;
-    counts.partCount = 64;
-    Bytes arc0 = testing::arc0Head(counts);
+    Bytes arc0 = testing::arc0Head(Arc0Counts{.partCount = 64});
     for (int p = 0; p < 64; ++p) {
-        testing::PartRecord part;
-        part.firstIndex = 0;
-        part.indexCount = std::numeric_limits<std::int32_t>::max();
-        arc0.append(testing::partRecord(part));
+        arc0.append(testing::partRecord(
+            {.firstIndex = 0, .indexCount = std::numeric_limits<std::int32_t>::max()}));
     }
     const Bytes file = modelFile("m", "", "", {chunk("ARC0", arc0)});
     ASSERT_LT(file.size(), 2000U);
@@ -121,18 +118,11 @@ TEST(Bounds, SixtyFourPartsEachNamingTheWholeFaceTable) {
 // The same with every face delivered and as wide as a face line gets:
 // indices of six characters, face numbers of six digits.
 TEST(Bounds, SixtyFourPartsOfTheWidestFaces) {
-    Arc0Counts counts;
-    counts.triangleIndexCount = 3 * 131072;
-    counts.partCount = 64;
-    Bytes arc0 = testing::arc0Head(counts);
-    for (int f = 0; f < 131072; ++f) {
-        arc0.i16(-32768).i16(-32768).i16(-32768);
-    }
+    Bytes arc0 = testing::arc0Head(Arc0Counts{.triangleIndexCount = 3 * 131072, .partCount = 64});
+    arc0.append(
+        testing::triangleRecords(std::vector<testing::Triangle>(131072, {-32768, -32768, -32768})));
     for (int p = 0; p < 64; ++p) {
-        testing::PartRecord part;
-        part.firstIndex = 0;
-        part.indexCount = 3 * 131072;
-        arc0.append(testing::partRecord(part));
+        arc0.append(testing::partRecord({.firstIndex = 0, .indexCount = 3 * 131072}));
     }
     const Bytes file = modelFile("m", "", "", {chunk("ARC0", arc0)});
     const TextCount text = expectWithinBound(file);
@@ -223,9 +213,9 @@ TEST(Bounds, EveryHitBoxDelivered) {
 // A collision mesh beyond its nominal capacities, at the widest values, and
 // a collision material number of five hexadecimal digits.
 TEST(Bounds, CollisionMeshBeyondItsCapacities) {
-    testing::ColoContent content;
-    content.points.assign(20000, {kWideFloat, kWideFloat, kWideFloat});
-    content.faces.assign(6000, {-32768, -32768, -32768});
+    const testing::ColoContent content{
+        .points = std::vector<testing::PointRecord>(20000, {kWideFloat, kWideFloat, kWideFloat}),
+        .faces = std::vector<testing::CollisionTriangle>(6000, {-32768, -32768, -32768})};
     const Bytes file =
         modelFile("m", "", "",
                   {chunk("SKA0", testing::skPayload("a", std::vector<std::string>(65535, ""))),
@@ -250,7 +240,7 @@ TEST(Bounds, OverlappingChunksStayWithinTheReadBudget) {
         const std::size_t remaining = total - (base + (i + 1) * kUnit);
         // c + 1 records of 6 bytes and c + 1 of 4, every one delivered whole.
         const auto count = static_cast<std::int32_t>(remaining / 10) - 1;
-        chunks.push_back(testing::chunkWithSize("SMED", 4, Bytes().i32(count)));
+        chunks.push_back(testing::chunkWithSize("SMED", 4, testing::smedHead(count)));
     }
     const Bytes file = modelFile("m", "", "", chunks);
     ASSERT_EQ(file.size(), total);

@@ -21,9 +21,7 @@ using testing::Bytes;
 TEST(BulkDecoding, TrianglesCutAnywhereMatchOneReadPerRecord) {
     constexpr std::size_t kTriangles = 3;
     constexpr std::size_t kHeadSize = 80;
-    Arc0Counts counts;
-    counts.triangleIndexCount = 3 * kTriangles;
-    Bytes full = arc0Head(counts);
+    Bytes full = arc0Head(Arc0Counts{.triangleIndexCount = 3 * kTriangles});
     for (std::size_t i = 0; i < 2 * 3 * kTriangles; ++i) {
         full.u8(static_cast<std::uint8_t>(0x80 + i));  // high bytes 0x8x: negative indices
     }

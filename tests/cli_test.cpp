@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/conversion_run.h"
 #include "support/executable_fixture.h"
+#include "support/expected_text.h"
 #include "support/model_file_builder.h"
 #include "support/process_runner.h"
 
@@ -15,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::directoryListing;
 using testing::modelFile;
 using testing::ProcessResult;
 using testing::readFile;
@@ -25,8 +28,7 @@ using testing::kBanner;
 
 // The text of a model with empty tables, as every line ends on disk.
 std::string emptyModelText(const std::string& inputPath) {
-    return "BEGIN \"box\"\r\n\r\nCOMMENT{\r\n//  Converted by Grelvin from: " + inputPath +
-           "\r\n//  Object: box\r\n//  Unknown string: \r\n//  Author: me\r\n}\r\n\r\n"
+    return testing::textOpening("box", "", "me", inputPath) +
            "MATERIALS{\r\n}\r\n\r\n\r\n\r\nPOINTS{\r\n}\r\n\r\nPARTS{\r\n}\r\n\r\n"
            "PART_MAPPINGS{\r\n}\r\n\r\nEND\r\n";
 }
@@ -149,10 +151,7 @@ TEST_F(GrelvinRun, AFailedWriteIsReportedAndKeepsTheOldOutput) {
     expectFailure(run({"box.bin", "limited.e"}, {}, 100), "Error writing output file limited.e\n");
     EXPECT_EQ(readFile(at("limited.e")), "old contents");
     EXPECT_EQ(readFile(at("box.bin")), input);
-    for (const auto& entry : fs::directory_iterator(scratch.path)) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "box.bin" || name == "limited.e") << name << " left behind";
-    }
+    EXPECT_EQ(directoryListing(scratch.path), (std::vector<std::string>{"box.bin", "limited.e"}));
 }
 
 TEST_F(GrelvinRun, HandlesPathsOfSeveralHundredBytes) {

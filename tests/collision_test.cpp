@@ -52,10 +52,7 @@ std::string collisionObjectsOf(const Bytes& file) {
 
 Bytes colo(std::vector<testing::PointRecord> points,
            std::vector<testing::CollisionTriangle> faces = {}) {
-    ColoContent content;
-    content.points = std::move(points);
-    content.faces = std::move(faces);
-    return chunk("COLO", coloPayload(content));
+    return chunk("COLO", coloPayload({.points = std::move(points), .faces = std::move(faces)}));
 }
 
 Bytes smhp(std::vector<HitBoxEntry> entries) {
@@ -86,10 +83,9 @@ std::string cubeFaces(std::string_view material) {
 }
 
 TEST(CollisionChunk, ReadsPointsAndFacesAsTheyLie) {
-    ColoContent content;
-    content.leading = 0xDEADBEEFU;  // never used
-    content.points = {{1, 2, 3}, {-4, 5.5F, 6}, {7, 8, 9}};
-    content.faces = {{0, 1, 2}};
+    const ColoContent content{.points = {{1, 2, 3}, {-4, 5.5F, 6}, {7, 8, 9}},
+                              .faces = {{0, 1, 2}},
+                              .leading = 0xDEADBEEFU};  // never used
     const auto store = readStore(fileOf({chunk("COLO", coloPayload(content))}));
     EXPECT_EQ(store->collisionPointCount, 3);
     EXPECT_EQ(store->collisionFaceCount, 1);
@@ -101,17 +97,13 @@ TEST(CollisionChunk, ReadsPointsAndFacesAsTheyLie) {
 
 TEST(CollisionChunk, CountsOfZeroOrLessReadNoRecordsAndAreKept) {
     // The face count then follows the point count directly.
-    ColoContent none;
-    none.faces = {{-1, 7, 3}};
+    const ColoContent none{.faces = {{-1, 7, 3}}};
     const auto empty = readStore(fileOf({chunk("COLO", coloPayload(none))}));
     EXPECT_EQ(empty->collisionPointCount, 0);
     EXPECT_EQ(empty->collisionFaceCount, 1);
     EXPECT_EQ(empty->collisionFaces.at(0).indices, (std::array<std::int16_t, 3>{-1, 7, 3}));
 
-    ColoContent negative;
-    negative.pointCount = -5;
-    negative.faces = {{1, 2, 3}};
-    negative.faceCount = -2;
+    const ColoContent negative{.faces = {{1, 2, 3}}, .pointCount = -5, .faceCount = -2};
     const auto store = readStore(fileOf({chunk("COLO", coloPayload(negative))}));
     EXPECT_EQ(store->collisionPointCount, -5);
     EXPECT_EQ(store->collisionFaceCount, -2);
@@ -136,8 +128,8 @@ TEST(CollisionChunk, LaterChunkOverwritesFromIndexZeroUpToItsCount) {
 TEST(CollisionChunk, RecordsCutOffByTheEndKeepTheirOldBytes) {
     // The second chunk promises 1000 points: point 0 comes whole, point 1 only
     // with its x, the rest not at all.
-    Bytes cut;
-    cut.u32(0).i32(1000).f32(10).f32(20).f32(30).f32(40);
+    const Bytes cut = testing::truncated(
+        coloPayload({.points = {{10, 20, 30}, {40, 0, 0}}, .pointCount = 1000}), 4 + 4 + 12 + 4);
     const auto store =
         readStore(fileOf({colo({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}), chunk("COLO", cut)}));
     EXPECT_EQ(store->collisionPointCount, 1000);
@@ -154,10 +146,8 @@ TEST(CollisionChunk, ChunkWhoseLastReadDeliversNothingEndsTheWalk) {
     // on through the following chunk to the end of the file, so the walk
     // ends and the following chunk is never handled.
     const Bytes next = chunk("SKA0", skPayload("reached", {}));
-    ColoContent faces;
-    faces.faceCount = 1000;
-    const Bytes promisingColo = chunk("COLO", coloPayload(faces));
-    const Bytes promisingSmhp = chunk("SMHP", Bytes().u16(3));
+    const Bytes promisingColo = chunk("COLO", coloPayload({.faceCount = 1000}));
+    const Bytes promisingSmhp = chunk("SMHP", smhpPayload({}, 3));
     for (const Bytes& promising : {promisingColo, promisingSmhp}) {
         const auto store = readStore(fileOf({promising, next}));
         EXPECT_EQ(store->textureGroups[0].name, "");
@@ -275,12 +265,10 @@ TEST(CollisionObject, WritesPointsAsStoredAndFacesCornersReversed) {
 }
 
 TEST(CollisionObject, WrittenOnlyWhenThePointCountIsNotZero) {
-    ColoContent facesOnly;
-    facesOnly.faces = {{0, 1, 2}};
+    const ColoContent facesOnly{.faces = {{0, 1, 2}}};
     EXPECT_EQ(collisionObjectsOf(fileOf({chunk("COLO", coloPayload(facesOnly))})), "");
 
-    ColoContent negative = facesOnly;
-    negative.pointCount = -3;
+    const ColoContent negative{.faces = facesOnly.faces, .pointCount = -3};
     EXPECT_EQ(collisionObjectsOf(fileOf({chunk("COLO", coloPayload(negative))})),
               crlf("BEGIN \"Collision\"\n\n\n\nPOINTS{\n}\n\nPARTS{\n4,N,0,ff01,(2,1,0);\n}\n\n"));
 }

@@ -8,12 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "conversion/convert_model.h"
+#include "support/conversion_checks.h"
 #include "support/executable_fixture.h"
 #include "support/model_file_builder.h"
 #include "support/model_generator.h"
@@ -24,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::convertToText;
+using testing::directoryListing;
 using testing::ProcessResult;
 using testing::readFile;
 using testing::ScratchDirectory;
@@ -56,14 +57,6 @@ void expectUnchanged(const fs::path& path, const FileState& before) {
     EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
 }
 
-// The text the converter writes for `model` under the path argument `path`.
-std::string expectedText(const Bytes& model, const std::string& path) {
-    std::string text;
-    const ConversionStatus status = convertModel(model.data, path, stringSink(text));
-    EXPECT_EQ(status, ConversionStatus::converted);
-    return text;
-}
-
 class FaultInjection : public testing::ExecutableTest {
 protected:
     // A generated model whose text takes several 64 KiB blocks.
@@ -73,19 +66,10 @@ protected:
         EXPECT_EQ(result.standardOutput, kBanner + message);
         EXPECT_EQ(result.exitStatus, status);
     }
-
-    std::vector<std::string> directoryListing() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(scratch.path)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 TEST_F(FaultInjection, TheModelTakesSeveralOutputBlocks) {
-    EXPECT_GT(expectedText(model, "model.bin").size(), 4U * 65536U);
+    EXPECT_GT(convertToText(model, "model.bin").size(), 4U * 65536U);
 }
 
 TEST_F(FaultInjection, AWriteThatFailsMidwayKeepsTheOldOutputAndTheInputIntact) {
@@ -100,12 +84,12 @@ TEST_F(FaultInjection, AWriteThatFailsMidwayKeepsTheOldOutputAndTheInputIntact) 
     // The limit falls inside the fourth block: three blocks reach the disk
     // before the write fails.
     expectRun(run({"model.bin"}, {}, 3 * 65536 + 1000), 1, "Error writing output file model.e\n");
-    EXPECT_EQ(directoryListing(), std::vector<std::string>{"model.bin"});
+    EXPECT_EQ(directoryListing(scratch.path), std::vector<std::string>{"model.bin"});
     writeFile(at("model.e"), std::string(500000, 'o'));
     const FileState old = stateOf(at("model.e"));
     expectRun(run({"model.bin"}, {}, 3 * 65536 + 1000), 1, "Error writing output file model.e\n");
     expectUnchanged(at("model.e"), old);
-    EXPECT_EQ(directoryListing(), (std::vector<std::string>{"model.bin", "model.e"}));
+    EXPECT_EQ(directoryListing(scratch.path), (std::vector<std::string>{"model.bin", "model.e"}));
     expectUnchanged(at("model.bin"), input);
 
     // The same through a link to the output: the link stays, and so does
@@ -122,7 +106,7 @@ TEST_F(FaultInjection, AWriteThatFailsMidwayKeepsTheOldOutputAndTheInputIntact) 
 
     // With room enough, the same run converts.
     expectRun(run({"model.bin"}, {}, 64L * 1024 * 1024), 0, "");
-    EXPECT_EQ(readFile(at("model.e")), expectedText(model, "model.bin"));
+    EXPECT_EQ(readFile(at("model.e")), convertToText(model, "model.bin"));
     expectUnchanged(at("model.bin"), input);
 }
 
@@ -156,7 +140,7 @@ TEST_F(FaultInjection, AnExistingOutputSurvivesEveryFailureBeforeWriting) {
         expectUnchanged(at("precious.e"), output);
         expectUnchanged(at("model.bin"), input);
     }
-    EXPECT_EQ(directoryListing(),
+    EXPECT_EQ(directoryListing(scratch.path),
               (std::vector<std::string>{"folder.bin", "link-to-input.e", "model.bin", "precious.e",
                                         "wrong.bin"}));
 }
@@ -166,7 +150,7 @@ TEST_F(FaultInjection, AModelLargerThanAPipeBufferConvertsThroughThePipe) {
     const std::string bytes(model.data.begin(), model.data.end());
     ASSERT_GT(bytes.size(), 65536U);
     expectRun(run({"/dev/stdin", "piped.e"}, bytes), 0, "");
-    EXPECT_EQ(readFile(at("piped.e")), expectedText(model, "/dev/stdin"));
+    EXPECT_EQ(readFile(at("piped.e")), convertToText(model, "/dev/stdin"));
 }
 
 // A symbolic link, a hard link and another spelling of the path reach the
@@ -189,7 +173,7 @@ TEST_F(FaultInjection, TheSameFileUnderOtherNamesConvertsAlike) {
         SCOPED_TRACE(inputPath);
         expectRun(run({inputPath}), 0, "");
         EXPECT_EQ(readFile(outputPath.front() == '/' ? fs::path(outputPath) : at(outputPath)),
-                  expectedText(model, inputPath));
+                  convertToText(model, inputPath));
         expectUnchanged(at("model.bin"), input);
         EXPECT_TRUE(fs::is_symlink(at("soft.bin")));
     }
@@ -211,7 +195,7 @@ TEST_F(FaultInjection, LongPathsConvertOrFailCleanly) {
 
     const std::string outputPath = directory + std::string(250, 'o') + ".e";
     expectRun(run({inputPath, outputPath}), 0, "");
-    EXPECT_EQ(readFile(at(outputPath)), expectedText(model, inputPath));
+    EXPECT_EQ(readFile(at(outputPath)), convertToText(model, inputPath));
 
     const std::string tooLongName = directory + std::string(300, 'x') + ".e";
     writeFile(at(directory + "keep.e"), "keep");
@@ -234,7 +218,7 @@ namespace {
 // write changes none of them.
 TEST_F(FaultInjection, AReplacedOutputKeepsItsModeAndItsLinks) {
     writeFile(at("model.bin"), model);
-    const std::string newText = expectedText(model, "model.bin");
+    const std::string newText = convertToText(model, "model.bin");
 
     writeFile(at("model.e"), "old");
     fs::permissions(at("model.e"),
@@ -264,7 +248,7 @@ TEST_F(FaultInjection, AReplacedOutputKeepsItsModeAndItsLinks) {
     expectRun(run({"model.bin", "link.e"}), 0, "");
     EXPECT_TRUE(fs::is_symlink(at("link.e")));
     EXPECT_TRUE(readFile(at("elsewhere/target.e")) == newText);
-    EXPECT_EQ(std::distance(fs::directory_iterator(at("elsewhere")), fs::directory_iterator()), 1);
+    EXPECT_EQ(directoryListing(at("elsewhere")), std::vector<std::string>{"target.e"});
 
     writeFile(at("one.e"), "old");
     fs::create_hard_link(at("one.e"), at("other.e"));
@@ -291,7 +275,7 @@ TEST_F(FaultInjection, StandardOutputAndDevicesAreWrittenInPlace) {
     EXPECT_TRUE(fs::exists("/dev/null"));
     const ProcessResult result = run({"model.bin", "/dev/stdout"});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(result.standardOutput == kBanner + expectedText(model, "model.bin"));
+    EXPECT_TRUE(result.standardOutput == kBanner + convertToText(model, "model.bin"));
 }
 
 }  // namespace
@@ -321,7 +305,8 @@ TEST_F(FaultInjection, AFailingReadOfTheInputIsAnError) {
             scratch.path);
         expectRun(result, 1, "Error reading input file large.bin\n");
         EXPECT_EQ(readFile(at("large.e")), "old");
-        EXPECT_EQ(directoryListing(), (std::vector<std::string>{"large.bin", "large.e"}));
+        EXPECT_EQ(directoryListing(scratch.path),
+                  (std::vector<std::string>{"large.bin", "large.e"}));
     }
 }
 

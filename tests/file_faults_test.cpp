@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "conversion/convert_model.h"
 #include "platform/system_calls.h"
+#include "support/conversion_checks.h"
 #include "support/model_generator.h"
 #include "support/process_runner.h"
 
@@ -22,6 +24,7 @@ namespace grelvin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::directoryListing;
 
 enum class Call {
     none,
@@ -45,6 +48,7 @@ struct Faults {
     std::size_t maxTransfer = std::numeric_limits<std::size_t>::max();
     long seen = 0;
     int temporaryFd = -1;
+    std::string temporaryPath{};  // the temporary output, once one was made
     bool interrupted = false;
 };
 
@@ -74,41 +78,38 @@ Result fail(Faults& faults) {
     return -1;
 }
 
+// A read or write of kind `call`: interrupted once when every call is, failed
+// when its turn has come, or else made by `real` with at most maxTransfer of
+// the `count` bytes.
+template <typename RealTransfer>
+ssize_t transfer(void* context, Call call, std::size_t count, RealTransfer real) {
+    Faults& f = faultsOf(context);
+    if (interruptsNow(f)) {
+        errno = EINTR;
+        return -1;
+    }
+    if (failsNow(f, call)) {
+        return fail<ssize_t>(f);
+    }
+    return real(std::min(count, f.maxTransfer));
+}
+
 // Installs the faulty calls for the lifetime of the object.
 struct FaultyCalls {
     explicit FaultyCalls(Faults& faults) {
         PosixCalls calls = realPosixCalls();
         calls.context = &faults;
-        calls.read = [](void* context, int fd, void* buffer, std::size_t count) -> ssize_t {
-            Faults& f = faultsOf(context);
-            if (interruptsNow(f)) {
-                errno = EINTR;
-                return -1;
-            }
-            if (failsNow(f, Call::read))
-                return fail<ssize_t>(f);
-            return ::read(fd, buffer, std::min(count, f.maxTransfer));
+        calls.read = [](void* context, int fd, void* buffer, std::size_t count) {
+            return transfer(context, Call::read, count,
+                            [=](std::size_t most) { return ::read(fd, buffer, most); });
         };
-        calls.pread = [](void* context, int fd, void* buffer, std::size_t count,
-                         off_t offset) -> ssize_t {
-            Faults& f = faultsOf(context);
-            if (interruptsNow(f)) {
-                errno = EINTR;
-                return -1;
-            }
-            if (failsNow(f, Call::pread))
-                return fail<ssize_t>(f);
-            return ::pread(fd, buffer, std::min(count, f.maxTransfer), offset);
+        calls.pread = [](void* context, int fd, void* buffer, std::size_t count, off_t offset) {
+            return transfer(context, Call::pread, count,
+                            [=](std::size_t most) { return ::pread(fd, buffer, most, offset); });
         };
-        calls.write = [](void* context, int fd, const void* data, std::size_t count) -> ssize_t {
-            Faults& f = faultsOf(context);
-            if (interruptsNow(f)) {
-                errno = EINTR;
-                return -1;
-            }
-            if (failsNow(f, Call::write))
-                return fail<ssize_t>(f);
-            return ::write(fd, data, std::min(count, f.maxTransfer));
+        calls.write = [](void* context, int fd, const void* data, std::size_t count) {
+            return transfer(context, Call::write, count,
+                            [=](std::size_t most) { return ::write(fd, data, most); });
         };
         calls.startWriteback = [](void* context, int fd, off_t offset, off_t length) {
             Faults& f = faultsOf(context);
@@ -134,6 +135,7 @@ struct FaultyCalls {
             if (failsNow(f, Call::mkostemp))
                 return fail<int>(f);
             f.temporaryFd = ::mkostemp(pathTemplate, flags);
+            f.temporaryPath = pathTemplate;
             return f.temporaryFd;
         };
         posixCalls() = calls;
@@ -154,17 +156,7 @@ protected:
 
     void SetUp() override {
         testing::writeFile(inputPath, model);
-        ASSERT_EQ(convertModel(model.data, inputPath, stringSink(newText)),
-                  ConversionStatus::converted);
-    }
-
-    std::vector<std::string> listing() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(scratch.path)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+        newText = testing::convertToText(model, inputPath);
     }
 };
 
@@ -191,7 +183,8 @@ TEST_F(FileFaults, InterruptedAndShortTransfersConvertAsUsual) {
         }
         EXPECT_EQ(result.status, ConversionStatus::converted);
         EXPECT_TRUE(testing::readFile(outputPath) == newText);
-        EXPECT_EQ(listing(), (std::vector<std::string>{"model.bin", "model.e"}));
+        EXPECT_EQ(directoryListing(scratch.path),
+                  (std::vector<std::string>{"model.bin", "model.e"}));
         if (faults.failing != Call::none) {
             EXPECT_GT(faults.seen, 0) << "the fault was never reached";
         }
@@ -203,6 +196,7 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
         const char* name;
         Faults faults;
         ConversionStatus status;
+        bool throughLink = false;  // the output path is a symbolic link to elsewhere/target.e
     };
     const Case cases[] = {
         {"EIO on the first read", {.failing = Call::pread}, ConversionStatus::readFailed},
@@ -217,6 +211,10 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
          ConversionStatus::writeFailed},
         {"a failed flush to disk", {.failing = Call::fdatasync}, ConversionStatus::writeFailed},
         {"a failed close", {.failing = Call::closeOutput}, ConversionStatus::writeFailed},
+        {"a failed close through a link to the output",
+         {.failing = Call::closeOutput},
+         ConversionStatus::writeFailed,
+         true},
         {"a failed rename",
          {.failing = Call::rename, .error = EXDEV},
          ConversionStatus::writeFailed},
@@ -225,9 +223,15 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
          ConversionStatus::cannotOpenOutput},
     };
     const std::string old = "the old model, which must survive\n";
+    const fs::path elsewhere = scratch.path / "elsewhere";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::writeFile(outputPath, old);
+        if (c.throughLink) {
+            fs::remove(outputPath);
+            fs::create_directory(elsewhere);
+            fs::create_symlink("elsewhere/target.e", outputPath);
+        }
+        testing::writeFile(outputPath, old);  // through a link, into the file it names
         Faults faults = c.faults;
         ConversionResult result;
         {
@@ -237,9 +241,23 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_GT(faults.seen, faults.succeedFirst) << "the fault was never reached";
         EXPECT_EQ(testing::readFile(outputPath), old);
-        EXPECT_EQ(listing(), (std::vector<std::string>{"model.bin", "model.e"}));
         EXPECT_TRUE(testing::readFile(inputPath) ==
                     std::string(model.data.begin(), model.data.end()));
+        if (c.throughLink) {
+            // The link stays a link, the file it names keeps its bytes, and
+            // the temporary made beside that file is gone.
+            EXPECT_TRUE(fs::equivalent(fs::path(faults.temporaryPath).parent_path(), elsewhere));
+            EXPECT_TRUE(fs::is_symlink(outputPath));
+            EXPECT_EQ(testing::readFile(elsewhere / "target.e"), old);
+            EXPECT_EQ(directoryListing(scratch.path),
+                      (std::vector<std::string>{"elsewhere", "model.bin", "model.e"}));
+            EXPECT_EQ(directoryListing(elsewhere), std::vector<std::string>{"target.e"});
+            fs::remove(outputPath);
+            fs::remove_all(elsewhere);
+        } else {
+            EXPECT_EQ(directoryListing(scratch.path),
+                      (std::vector<std::string>{"model.bin", "model.e"}));
+        }
     }
 }
 
@@ -263,7 +281,7 @@ TEST_F(FileFaults, AStreamThatFailsToReadFailsTheRun) {
     ::close(pipeEnds[0]);
     EXPECT_EQ(result.status, ConversionStatus::readFailed);
     EXPECT_EQ(testing::readFile(outputPath), "old");
-    EXPECT_EQ(listing(), (std::vector<std::string>{"model.bin", "model.e"}));
+    EXPECT_EQ(directoryListing(scratch.path), (std::vector<std::string>{"model.bin", "model.e"}));
 }
 
 }  // namespace

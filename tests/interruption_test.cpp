@@ -7,15 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "conversion/convert_model.h"
+#include "support/conversion_checks.h"
 #include "support/executable_fixture.h"
+#include "support/mesh_payloads.h"
+#include "support/model_file_builder.h"
 #include "support/model_generator.h"
 #include "support/process_runner.h"
 
@@ -23,16 +25,12 @@ namespace grelvin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::convertToText;
+using testing::directoryListing;
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::readFile;
 using testing::writeFile;
-
-std::string textOf(const testing::Bytes& model, const std::string& path) {
-    std::string text;
-    EXPECT_EQ(convertModel(model.data, path, stringSink(text)), ConversionStatus::converted);
-    return text;
-}
 
 class Interruption : public testing::ExecutableTest {
 protected:
@@ -43,24 +41,12 @@ protected:
         EXPECT_EQ(result.standardError, "");
         return result;
     }
-
-    // Names in the scratch directory other than `expected`.
-    std::vector<std::string> strayNames(const std::vector<std::string>& expected) const {
-        std::vector<std::string> stray;
-        for (const auto& entry : fs::directory_iterator(scratch.path)) {
-            const std::string name = entry.path().filename().string();
-            if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
-                stray.push_back(name);
-            }
-        }
-        return stray;
-    }
 };
 
 TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
     const testing::Bytes model = testing::generateModel(testing::maximumModelShape(), 1);
     writeFile(at("max.bin"), model);
-    const std::string newText = textOf(model, "max.bin");
+    const std::string newText = convertToText(model, "max.bin");
     const std::string oldText = "the previous conversion\r\nEND\r\n";
     // Signals at fractions of the time a whole run takes here, and well after.
     const auto started = std::chrono::steady_clock::now();
@@ -76,10 +62,8 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
             SCOPED_TRACE(::testing::Message()
                          << "signal " << signalNumber << " after " << delay << " us");
             writeFile(at("max.e"), oldText);
-            ProcessOptions options;
-            options.signalToSend = signalNumber;
-            options.signalDelayMicroseconds = delay;
-            const ProcessResult result = runWith({"max.bin"}, options);
+            const ProcessResult result = runWith(
+                {"max.bin"}, {.signalToSend = signalNumber, .signalDelayMicroseconds = delay});
             const std::string output = readFile(at("max.e"));
             EXPECT_TRUE(output == oldText || output == newText) << "a partial output";
             interrupted += output == oldText ? 1 : 0;
@@ -90,7 +74,10 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
                 // A signal after the rename, while the process ends, finds
                 // the new model already in place.
                 EXPECT_EQ(result.signal, signalNumber);
-                for (const std::string& name : strayNames({"max.bin", "max.e"})) {
+                for (const std::string& name : directoryListing(scratch.path)) {
+                    if (name == "max.bin" || name == "max.e") {
+                        continue;
+                    }
                     EXPECT_EQ(signalNumber, SIGKILL) << name << " left behind";
                     EXPECT_TRUE(name.starts_with(".max.e.grelvin-")) << name;
                     fs::remove(at(name));
@@ -98,7 +85,8 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
             } else {
                 EXPECT_EQ(result.exitStatus, 0);
                 EXPECT_TRUE(output == newText);
-                EXPECT_TRUE(strayNames({"max.bin", "max.e"}).empty());
+                EXPECT_EQ(directoryListing(scratch.path),
+                          (std::vector<std::string>{"max.bin", "max.e"}));
             }
         }
     }
@@ -113,8 +101,8 @@ TEST_F(Interruption, TwoRunsOnTheSameOutputEachLeaveACompleteModel) {
     const testing::Bytes second = testing::generateModel(testing::randomModelShape(2000000, 2), 2);
     writeFile(at("first.bin"), first);
     writeFile(at("second.bin"), second);
-    const std::string firstText = textOf(first, "first.bin");
-    const std::string secondText = textOf(second, "second.bin");
+    const std::string firstText = convertToText(first, "first.bin");
+    const std::string secondText = convertToText(second, "second.bin");
     for (int round = 0; round < 5; ++round) {
         ProcessResult results[2];
         std::thread other([&] { results[1] = runWith({"second.bin", "out.e"}, {}); });
@@ -124,41 +112,65 @@ TEST_F(Interruption, TwoRunsOnTheSameOutputEachLeaveACompleteModel) {
         EXPECT_EQ(results[1].exitStatus, 0);
         const std::string output = readFile(at("out.e"));
         EXPECT_TRUE(output == firstText || output == secondText) << "a mixture of the two";
-        EXPECT_TRUE(strayNames({"first.bin", "second.bin", "out.e"}).empty());
+        EXPECT_EQ(directoryListing(scratch.path),
+                  (std::vector<std::string>{"first.bin", "out.e", "second.bin"}));
     }
 }
 
 #ifndef GRELVIN_SANITIZED
 
+// Two million triangles in one ARC0 chunk, 12 MB of file. The face table holds
+// every triangle the file delivers, 12 bytes each, so it alone takes 24 MB.
+// Two parts name the first and the last ten faces, which keeps the text small.
+testing::Bytes twoMillionFaceModel() {
+    constexpr std::int32_t kFaces = 2'000'000;
+    const testing::Triangle halves[2] = {{0, 1, 2}, {0, 2, 3}};
+    std::vector<std::int16_t> corners;
+    corners.reserve(3 * static_cast<std::size_t>(kFaces));
+    for (std::int32_t face = 0; face < kFaces; ++face) {
+        const testing::Triangle& triangle = halves[face % 2];
+        corners.insert(corners.end(), triangle.begin(), triangle.end());
+    }
+    const testing::Bytes square = testing::vertexPayload(
+        {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}}, 6);
+    const testing::Bytes mesh = testing::arc0Payload(
+        {.corners = std::move(corners),
+         .parts = {{.name = "first", .firstIndex = 0, .indexCount = 30},
+                   {.name = "last", .firstIndex = 3 * (kFaces - 10), .indexCount = 30}}});
+    return testing::modelFile("big", "", "",
+                              {testing::chunk("SMRT", square), testing::chunk("ARC0", mesh)});
+}
+
 TEST_F(Interruption, TooLittleMemoryIsAFailureThatKeepsTheOldOutput) {
-    // Two million faces: the face table alone takes 24 MB.
-    testing::ModelShape shape = testing::randomModelShape(12000000, 3);
-    const testing::Bytes model = testing::generateModel(shape, 3);
+    const testing::Bytes model = twoMillionFaceModel();
+    ASSERT_GT(model.size(), 12'000'000U);
     writeFile(at("big.bin"), model);
-    const std::string newText = textOf(model, "big.bin");
-    int failed = 0;
-    int converted = 0;
+    const std::string newText = convertToText(model, "big.bin");
+    // The last face, far beyond the nominal table of 131,072, was read and kept.
+    ASSERT_NE(newText.find("\r\n4,N,1999999,   2,(0,2,3);\r\n"), std::string::npos);
     for (const long megabytes : {8L, 16L, 24L, 40L, 64L, 512L}) {
         SCOPED_TRACE(::testing::Message() << megabytes << " MB");
         writeFile(at("big.e"), "old");
-        ProcessOptions options;
-        options.memoryLimit = megabytes << 20;
-        const ProcessResult result = runWith({"big.bin"}, options);
+        const ProcessResult result = runWith({"big.bin"}, {.memoryLimit = megabytes << 20});
         if (result.exitStatus == 1) {
-            ++failed;
             EXPECT_EQ(result.standardOutput,
                       testing::kBanner + "Out of memory converting big.bin\n");
             EXPECT_EQ(readFile(at("big.e")), "old");
         } else {
-            ++converted;
             EXPECT_EQ(result.exitStatus, 0);
             EXPECT_EQ(result.standardOutput, testing::kBanner);
             EXPECT_TRUE(readFile(at("big.e")) == newText);
         }
-        EXPECT_TRUE(strayNames({"big.bin", "big.e"}).empty());
+        EXPECT_EQ(directoryListing(scratch.path), (std::vector<std::string>{"big.bin", "big.e"}));
+        // No run can hold the face table within its own 24 MB; with room to
+        // spare every run converts. Where in between the limit falls depends
+        // on the libraries loaded beside it.
+        if (megabytes <= 24) {
+            EXPECT_EQ(result.exitStatus, 1);
+        } else if (megabytes >= 512) {
+            EXPECT_EQ(result.exitStatus, 0);
+        }
     }
-    EXPECT_GT(failed, 0);
-    EXPECT_GT(converted, 0);
 }
 
 // A sparse file takes no disk space; read, its holes are zeros.
@@ -171,8 +183,7 @@ TEST_F(Interruption, InputsOfAnySizeAreReadThroughBoundedMemory) {
     constexpr std::uintmax_t kFiveGiB = std::uintmax_t{5} << 30;
     makeSparseFile(at("archive.bin"), "PK\x03\x04", kFiveGiB);
     makeSparseFile(at("zeros.bin"), std::string_view("1FFE0FNI\0\0\0\0\0\0\0\0", 16), kFiveGiB);
-    ProcessOptions limited;
-    limited.memoryLimit = 256L << 20;
+    const ProcessOptions limited{.memoryLimit = 256L << 20};
 
     const auto start = std::chrono::steady_clock::now();
     ProcessResult result = runWith({"archive.bin", "archive.e"}, limited);
@@ -207,8 +218,7 @@ TEST_F(Interruption, AnEndlessStreamEndsWithinBoundedMemory) {
         }
         ::close(fd);
     });
-    ProcessOptions limited;
-    limited.memoryLimit = 256L << 20;
+    const ProcessOptions limited{.memoryLimit = 256L << 20};
     const ProcessResult result = runWith({"endless", "endless.e"}, limited);
     writer.join();
     EXPECT_EQ(result.standardOutput,

@@ -37,9 +37,7 @@ std::string materialsOf(const Bytes& file) {
 }
 
 Bytes collisionMesh(std::size_t pointCount) {
-    ColoContent mesh;
-    mesh.points.resize(pointCount);
-    return chunk("COLO", coloPayload(mesh));
+    return chunk("COLO", coloPayload({.points = std::vector<testing::PointRecord>(pointCount)}));
 }
 
 TEST(TextureGroupChunk, ReadsNameAndTexturesInFileOrder) {
@@ -141,10 +139,8 @@ TEST(MaterialsSection, MaterialLinesOfGroupAAndTheCollisionMaterial) {
         std::vector<Bytes> chunks;
         const char* expected;
     };
-    ColoContent negative;
-    negative.pointCount = -1;
-    ColoContent facesOnly;
-    facesOnly.faces = {{0, 1, 2}};
+    const ColoContent negative{.pointCount = -1};
+    const ColoContent facesOnly{.faces = {{0, 1, 2}}};
     std::vector<std::string> ten;
     for (int i = 1; i <= 10; ++i) {
         ten.push_back(std::to_string(i).insert(0, 1, 't'));

@@ -11,6 +11,7 @@
 #include "conversion/convert_model.h"
 #include "reader/chunk_decoders.h"
 #include "support/conversion_checks.h"
+#include "support/expected_text.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
 #include "writer/section_writers.h"
@@ -31,6 +32,7 @@ using testing::readStore;
 using testing::sectionLines;
 using testing::Triangle;
 using testing::triangleRecords;
+using testing::truncated;
 using testing::vertexPayload;
 using testing::VertexRecord;
 using testing::vertexRecord;
@@ -63,10 +65,7 @@ std::string geometryOf(const ModelStore& store) {
 
 TEST(Arc0Chunk, StoresTrianglesWidenedWithSignAndPartsAsRead) {
     PartRecord hull{"hull", 3, 6, {-1, 2, 3}, 77};
-    Arc0Counts counts;
-    counts.triangleIndexCount = 6;
-    counts.partCount = 1;
-    Bytes payload = arc0Head(counts);
+    Bytes payload = arc0Head(Arc0Counts{.triangleIndexCount = 6, .partCount = 1});
     payload.append(triangleRecords({{0, 1, 2}, {-1, 32767, -32768}}));
     payload.append(partRecord(hull));
 
@@ -200,9 +199,7 @@ TEST(Arc0Chunk, NameLengthByteIsUnsignedAndOnlyTheFirst64NameBytesAreKept) {
         for (int i = 0; i < length; ++i) {
             name.push_back(static_cast<char>('A' + i % 26));
         }
-        Arc0Counts counts;
-        counts.partCount = 1;
-        Bytes payload = arc0Head(counts);
+        Bytes payload = arc0Head(Arc0Counts{.partCount = 1});
         payload.append(partRecord({name, 12, 15, {4, 5, 6}, 7}));
 
         auto store = std::make_unique<ModelStore>();
@@ -244,20 +241,16 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
     auto heldStore = [] {
         auto store = std::make_unique<ModelStore>();
         store->faces.slot(0).indices = {0x1111, -1, 0x3333};
-        Part& part = store->parts[0];
-        part.name.fill('#');
-        part.unused = {7, 8, 9};
-        part.firstIndex = 0x11223344;
-        part.indexCount = 0x55667788;
-        part.trailing = 10;
+        store->parts[0] = {.unused = {7, 8, 9},
+                           .firstIndex = 0x11223344,
+                           .indexCount = 0x55667788,
+                           .trailing = 10};
+        store->parts[0].name.fill('#');
         return store;
     };
-    Arc0Counts oneTriangle;
-    oneTriangle.triangleIndexCount = 3;
-    Arc0Counts onePart;
-    onePart.partCount = 1;
-    Arc0Counts twoParts;
-    twoParts.partCount = 2;
+    const Arc0Counts oneTriangle{.triangleIndexCount = 3};
+    const Arc0Counts onePart{.partCount = 1};
+    const Arc0Counts twoParts{.partCount = 2};
 
     {
         SCOPED_TRACE("a triangle cut after three bytes");
@@ -270,8 +263,10 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
     {
         SCOPED_TRACE("a part cut inside firstIndex");
         auto store = heldStore();
+        // Cut after the two low bytes of firstIndex, 0xAA and 0xBB.
         Bytes payload = arc0Head(onePart);
-        payload.u8(2).raw("ab").i32(1).i32(2).i32(3).raw({0xAA, 0xBB});
+        payload.append(truncated(
+            partRecord({.name = "ab", .firstIndex = 0xBBAA, .unused = {1, 2, 3}}), 1 + 2 + 12 + 2));
         const InputCursor input = decodePayload(readArc0Chunk, payload, *store);
         const Part& part = store->parts[0];
         EXPECT_EQ(part.name[0], 'a');
@@ -286,7 +281,7 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
         SCOPED_TRACE("a part cut inside its name");
         auto store = heldStore();
         Bytes payload = arc0Head(onePart);
-        payload.u8(5).raw("ab");
+        payload.append(truncated(partRecord({.name = "ab", .nameLength = 5}), 1 + 2));
         const InputCursor input = decodePayload(readArc0Chunk, payload, *store);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(store->parts[0].name.data()), 4),
                   "ab##");
@@ -297,7 +292,8 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
         SCOPED_TRACE("a long name cut short keeps the delivered bytes only");
         auto store = heldStore();
         Bytes payload = arc0Head(onePart);
-        payload.u8(200).raw(std::string(70, 'n'));
+        payload.append(
+            truncated(partRecord({.name = std::string(70, 'n'), .nameLength = 200}), 1 + 70));
         decodePayload(readArc0Chunk, payload, *store);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(store->parts[0].name.data()), 64),
                   std::string(64, 'n'));
@@ -317,8 +313,9 @@ TEST(Arc0Chunk, RecordsCutShortByTheEndOfTheFileKeepWhatWasNotDelivered) {
     {
         SCOPED_TRACE("a head cut short keeps the bytes delivered, the rest zero");
         auto store = heldStore();
-        Bytes payload;
-        payload.zeros(40).i32(0).u16(6);  // corner count 6, from two bytes
+        // Corner count 6, from two bytes.
+        const Bytes payload =
+            truncated(arc0Head({.triangleIndexCount = 6}, testing::Arc0Unused{}), 40 + 4 + 2);
         const InputCursor input = decodePayload(readArc0Chunk, payload, *store);
         EXPECT_EQ(store->faces.at(0).indices, (std::array<std::int32_t, 3>{0x1111, -1, 0x3333}));
         EXPECT_EQ(store->faces.records.size(), 1U);
@@ -451,15 +448,11 @@ TEST(SmChunk, EachOfTheSixIdsDecodesAndALaterChunkKeepsEarlierVerticesBeyondItsC
 
 TEST(SmChunk, ReadsCutShortByTheEndOfTheFile) {
     auto store = std::make_unique<ModelStore>();
-    Vertex& held = store->vertices.slot(1);
-    held.x = 5.0F;
-    held.u = 6.0F;
-    held.v = 7.0F;
+    store->vertices.slot(1) = {.x = 5.0F, .u = 6.0F, .v = 7.0F};
     {
         SCOPED_TRACE("the second record cut after 28 bytes");
-        Bytes payload;
-        payload.u16(0).u16(2).append(vertexRecord({1, 2, 3, 4, 5}));
-        payload.append(vertexRecord({8, 9, 10, 11, 12})).data.resize(payload.size() - 4);
+        const Bytes payload = truncated(
+            vertexPayload({.vertices = {{1, 2, 3, 4, 5}, {8, 9, 10, 11, 12}}}), 4 + 32 + 28);
         const InputCursor input = decodePayload(readSmChunk, payload, *store);
         EXPECT_EQ(store->vertexCount, 2);
         EXPECT_EQ(store->vertices.at(1).x, 8.0F);
@@ -470,16 +463,16 @@ TEST(SmChunk, ReadsCutShortByTheEndOfTheFile) {
     }
     {
         SCOPED_TRACE("the trailing records cut short");
-        Bytes payload;
-        payload.u16(0).u16(0).u16(3).zeros(6 + 6 + 6 + 2);
+        // K = 3: one index record, then two trailing records and 2 bytes of the third.
+        const Bytes payload = truncated(vertexPayload({.meshIndexCount = 3}), 6 + 6 + 2 * 6 + 2);
         const InputCursor input = decodePayload(readSmChunk, payload, *store);
         EXPECT_EQ(store->meshFaceCount, 1);
         EXPECT_EQ(lastReadCount(input), 2U);
     }
     {
         SCOPED_TRACE("a huge vertex count against a short file");
-        Bytes payload;
-        payload.u16(0).u16(65535).append(vertexRecord({1, 2, 3, 4, 5}));
+        const Bytes payload =
+            truncated(vertexPayload({.vertices = {{1, 2, 3, 4, 5}}, .vertexCount = 65535}), 4 + 32);
         const InputCursor input = decodePayload(readSmChunk, payload, *store);
         EXPECT_EQ(store->vertexCount, 65535);
         EXPECT_EQ(store->vertices.at(1).x,
@@ -587,13 +580,10 @@ TEST(GeometrySections, PartsAreWalkedInOrderWithTheirNumberInTheMaterialField) {
 TEST(GeometrySections, MappingCornersLookUpTheVertexTableAsItStands) {
     auto store = std::make_unique<ModelStore>();
     store->vertexCount = 2;
-    Vertex& v0 = store->vertices.slot(0);
-    v0.u = 0.5F;
-    v0.v = 0.25F;
-    store->vertices.slot(1).u = 1.0F;
-    Vertex& beyondCount = store->vertices.slot(2);  // left by an earlier chunk
-    beyondCount.u = 0.75F;
-    beyondCount.v = 1.0F;
+    store->vertices.slot(0) = {.u = 0.5F, .v = 0.25F};
+    store->vertices.slot(1) = {.u = 1.0F};
+    store->vertices.slot(2) = {.u = 0.75F,
+                               .v = 1.0F};  // beyond the count: left by an earlier chunk
     store->faces.slot(0).indices = {0, 1, 2};
     store->faces.slot(1).indices = {-1, 3, -32768};  // no vertex; never written; no vertex
     store->faces.slot(2).indices = {32767, 2, 0};
@@ -610,15 +600,9 @@ TEST(GeometrySections, MappingCornersLookUpTheVertexTableAsItStands) {
 
 TEST(GeometrySections, PointsFollowTheVertexCount) {
     auto store = std::make_unique<ModelStore>();
-    Vertex& v0 = store->vertices.slot(0);
-    v0.x = 1.0F;
-    v0.y = -2.5F;
-    v0.z = 0.25F;
-    Vertex& v1 = store->vertices.slot(1);
-    v1.x = -0.0F;
-    v1.y = 1234567.0F;
-    v1.z = 0.1F;
-    store->vertices.slot(2).x = 9.0F;  // beyond the count
+    store->vertices.slot(0) = {.x = 1.0F, .y = -2.5F, .z = 0.25F};
+    store->vertices.slot(1) = {.x = -0.0F, .y = 1234567.0F, .z = 0.1F};
+    store->vertices.slot(2) = {.x = 9.0F};  // beyond the count
     store->vertexCount = 2;
     EXPECT_EQ(sectionLines(geometryOf(*store), "POINTS"),
               (std::vector<std::string>{"1,-2.5,0.25;", "0,1.23457e+006,0.1;"}));
@@ -636,16 +620,8 @@ TEST(MeshConversion, SimpleModel) {
                                       {-0.0F, 0.1F, 1234567, 0.25F, 0.00001F}},
                                      6)),
          chunk("ARC0", arc0Payload({{0, 1, 2}, {0, 2, 3}}, {{"front", 0, 6}, {"back", 3, 3}}))});
-    const std::string expected =
-        "BEGIN \"tri\"\r\n"
-        "\r\n"
-        "COMMENT{\r\n"
-        "//  Converted by Grelvin from: tri.bin\r\n"
-        "//  Object: tri\r\n"
-        "//  Unknown string: info\r\n"
-        "//  Author: me\r\n"
-        "}\r\n"
-        "\r\n"
+    // The lines after the opening ones.
+    const char* const expected =
         "MATERIALS{\r\n"
         "}\r\n"
         "\r\n"
@@ -670,17 +646,16 @@ TEST(MeshConversion, SimpleModel) {
         "}\r\n"
         "\r\n"
         "END\r\n";
-    EXPECT_EQ(convertToText(file, "tri.bin"), expected);
+    EXPECT_EQ(convertToText(file, "tri.bin"),
+              testing::textOpening("tri", "info", "me", "tri.bin") + expected);
 }
 
 // Repeated chunks of both kinds, a corner count that is not a multiple of 3,
 // parts that overlap, reach below face 0, beyond the table and wrap around,
 // more mapping rows than triangles, and corners outside the vertex count.
 TEST(MeshConversion, RepeatedChunksAndStrayRanges) {
-    Arc0Counts secondHead;
-    secondHead.triangleIndexCount = 4;  // one triangle; the fourth corner is not read
-    secondHead.partCount = 5;
-    Bytes secondArc0 = arc0Head(secondHead);
+    // One triangle; the fourth corner is not read.
+    Bytes secondArc0 = arc0Head(Arc0Counts{.triangleIndexCount = 4, .partCount = 5});
     secondArc0.append(triangleRecords({{0, -1, 5}}));
     for (const PartRecord& part : std::vector<PartRecord>{
              {"a", 0, 6}, {"b", 3, 3}, {"c", -6, 9}, {"d", 3 * 131071, 9}, {"e", INT_MAX - 1, 3}}) {
@@ -693,16 +668,8 @@ TEST(MeshConversion, RepeatedChunksAndStrayRanges) {
          chunk("ARC0", arc0Payload({{0, 1, 2}, {1, 2, 0}, {2, 0, 1}}, {{"old", 0, 9}})),
          chunk("SMRT", vertexPayload({{-1, -2, -3, 0.5F, 0.25F}, {4, 5, 6, 0, 1}}, 12)),
          chunk("ARC0", secondArc0)});
-    const std::string expected =
-        "BEGIN \"mesh\"\r\n"
-        "\r\n"
-        "COMMENT{\r\n"
-        "//  Converted by Grelvin from: m.bin\r\n"
-        "//  Object: mesh\r\n"
-        "//  Unknown string: \r\n"
-        "//  Author: \r\n"
-        "}\r\n"
-        "\r\n"
+    // The lines after the opening ones.
+    const char* const expected =
         "MATERIALS{\r\n"
         "}\r\n"
         "\r\n"
@@ -729,7 +696,8 @@ TEST(MeshConversion, RepeatedChunksAndStrayRanges) {
         "}\r\n"
         "\r\n"
         "END\r\n";
-    EXPECT_EQ(convertToText(file, "m.bin"), expected);
+    EXPECT_EQ(convertToText(file, "m.bin"),
+              testing::textOpening("mesh", "", "", "m.bin") + expected);
 }
 
 }  // namespace

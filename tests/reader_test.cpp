@@ -9,6 +9,7 @@
 #include "reader/chunk_walk.h"
 #include "reader/model_reader.h"
 #include "reader/wide_string.h"
+#include "support/discarded_payloads.h"
 #include "support/model_file_builder.h"
 
 namespace grelvin {
@@ -19,6 +20,8 @@ using testing::chunk;
 using testing::chunkWithSize;
 using testing::fileHeader;
 using testing::headerStrings;
+using testing::smedHead;
+using testing::smedPayload;
 
 InputCursor cursorOver(const Bytes& bytes) {
     return makeInputCursor(std::span<const std::uint8_t>(bytes.data.data(), bytes.data.size()));
@@ -250,7 +253,7 @@ TEST(ChunkWalk, EndConditions) {
         // SMED promises more records than the file holds; its last read
         // delivers nothing, which ends the walk although its size is right.
         {"a chunk whose last read delivers nothing",
-         fileWith({chunkWithSize("SMED", 4, Bytes().i32(1000)), chunk("ZZZZ", empty)}),
+         fileWith({chunkWithSize("SMED", 4, smedHead(1000)), chunk("ZZZZ", empty)}),
          {{22, "SMED"}}},
     };
     for (const Case& c : cases) {
@@ -269,8 +272,8 @@ TEST(ChunkWalk, DiscardedChunksReadWhatTheirKindPrescribes) {
         std::size_t following;  // bytes between the discarded header and the next chunk
         bool reached;
     };
-    const Bytes smedZero = Bytes().i32(0).zeros(10);  // count 0: one 6- and one 4-byte record
-    const Bytes smedMinusOne = Bytes().i32(-1);       // count -1: the count alone
+    const Bytes smedZero = smedPayload(0);       // count 0: one 6- and one 4-byte record
+    const Bytes smedMinusOne = smedPayload(-1);  // count -1: the count alone
     const std::vector<Case> cases = {
         {"SMED count 0 reads its two records", chunkWithSize("SMED", 14, smedZero), 14, true},
         {"SMED count -1 reads only the count", chunkWithSize("SMED", 4, smedMinusOne), 4, true},
@@ -299,7 +302,7 @@ TEST(ChunkWalk, OverlappingChunksCannotMakeTheWalkQuadratic) {
     for (int i = 0; i < kChunks; ++i) {
         const std::size_t remaining = kFileSize - (file.size() + 16);
         const auto records = static_cast<std::int32_t>(remaining / 10);  // 6 + 4 bytes each
-        file.append(chunkWithSize("SMED", 4, Bytes().i32(records - 1)));
+        file.append(chunkWithSize("SMED", 4, smedHead(records - 1)));
     }
     ASSERT_EQ(file.size(), kFileSize);
     InputCursor input = cursorOver(file);

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/convert_model.h"
 #include "support/collision_payloads.h"
+#include "support/conversion_checks.h"
+#include "support/discarded_payloads.h"
+#include "support/expected_text.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
 
@@ -16,7 +18,6 @@ namespace {
 
 using testing::Bytes;
 using testing::chunk;
-using testing::chunkWithSize;
 
 // Four vertices; K = 6, two index records that nothing uses.
 Bytes vertexChunkPayload() {
@@ -45,19 +46,17 @@ Bytes arc0ChunkPayload() {
 }
 
 TEST(WholeModel, EveryChunkKindConvertsToItsTextModel) {
-    using testing::ColoContent;
-    ColoContent mesh;
-    mesh.points = {{1, 2, 3}, {0, 0, 0}, {-1, 0.5F, 2}};
-    mesh.faces = {{0, 1, 2}, {2, 1, -1}};
+    const testing::ColoContent mesh{.points = {{1, 2, 3}, {0, 0, 0}, {-1, 0.5F, 2}},
+                                    .faces = {{0, 1, 2}, {2, 1, -1}}};
     const testing::HitBoxMatrix rotated = {0, 1, 0, -1, 0, 0, 0, 0, 1, 10, 0, 0};
 
     const Bytes file = testing::modelFile(
         "ship", "", "me",
         {
-            chunkWithSize("EDTR", 8, Bytes().u32(1).u32(2)),
-            chunk("CHER", Bytes().u16(7)),
-            chunk("SMED", Bytes().i32(0).zeros(6 + 4)),
-            chunk("MCB0", Bytes().u32(5)),
+            chunk("EDTR", testing::wordsPayload({1, 2})),
+            chunk("CHER", testing::cherPayload(7)),
+            chunk("SMED", testing::smedPayload(0)),
+            chunk("MCB0", testing::wordsPayload({5})),
             chunk("ZZZZ", Bytes().raw("never")),
             chunk("SM03", vertexChunkPayload()),
             chunk("ARC0", arc0ChunkPayload()),
@@ -68,16 +67,8 @@ TEST(WholeModel, EveryChunkKindConvertsToItsTextModel) {
                                                 {testing::translationMatrix(1, 2, 3), "door"}})),
         });
 
+    // The lines after the opening ones.
     const char* const expected =
-        "BEGIN \"ship\"\r\n"
-        "\r\n"
-        "COMMENT{\r\n"
-        "//  Converted by Grelvin from: ship.bin\r\n"
-        "//  Object: ship\r\n"
-        "//  Unknown string: \r\n"
-        "//  Author: me\r\n"
-        "}\r\n"
-        "\r\n"
         "MATERIALS{\r\n"
         "1,\"wall1\",PHONG,TMAP \"brick.bmp\",100,TRANSP 0;\r\n"
         "2,\"wall2\",PHONG,TMAP \"roof.bmp\",100,TRANSP 0;\r\n"
@@ -151,9 +142,8 @@ TEST(WholeModel, EveryChunkKindConvertsToItsTextModel) {
         "\r\n"
         "END\r\n";
 
-    std::string text;
-    ASSERT_EQ(convertModel(file.data, "ship.bin", stringSink(text)), ConversionStatus::converted);
-    EXPECT_EQ(text, expected);
+    EXPECT_EQ(testing::convertToText(file, "ship.bin"),
+              testing::textOpening("ship", "", "me", "ship.bin") + expected);
 }
 
 }  // namespace

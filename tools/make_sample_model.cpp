@@ -82,18 +82,17 @@ Bytes coloChunkPayload() {
     constexpr float kTop = 1.25F;
     constexpr float kFore = 4.0F;
     constexpr float kAft = -3.0F;
-    ColoContent box;
+    std::vector<PointRecord> corners;
     for (int corner = 0; corner < 8; ++corner) {
-        box.points.push_back({(corner & 1) != 0 ? kHalfWidth : -kHalfWidth,
-                              (corner & 2) != 0 ? kTop : kBottom,
-                              (corner & 4) != 0 ? kFore : kAft});
+        corners.push_back({(corner & 1) != 0 ? kHalfWidth : -kHalfWidth,
+                           (corner & 2) != 0 ? kTop : kBottom, (corner & 4) != 0 ? kFore : kAft});
     }
-    box.faces = {
+    const std::vector<CollisionTriangle> faces = {
         {0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5},  // aft, fore
         {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3},  // port, starboard
         {0, 4, 5}, {0, 5, 1}, {2, 3, 7}, {2, 7, 6},  // bottom, top
     };
-    return coloPayload(box);
+    return coloPayload({.points = corners, .faces = faces});
 }
 
 // Each hit box: the images of the three axes, then the translation.
@@ -120,7 +119,7 @@ int main(int argc, char** argv) {
         chunk("SMRT", vertexChunkPayload()),
         chunk("SMED", smedPayload(1)),
         chunk("ARC0", arc0ChunkPayload()),
-        chunk("CHER", Bytes().u16(7)),
+        chunk("CHER", cherPayload(7)),
         chunk("MCA0", wordsPayload({0x3F800000, 0})),
         chunk("NOTE", Bytes().raw("stepped over")),
         chunk("COLO", coloChunkPayload()),

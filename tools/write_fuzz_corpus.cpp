@@ -45,10 +45,8 @@ Bytes smallVertices() {
 }
 
 Bytes collision() {
-    ColoContent content;
-    content.points = {{1, 2, 3}, {-1, 0.5F, 2}, {0, 0, -4}};
-    content.faces = {{0, 1, 2}, {2, 1, -1}};
-    return coloPayload(content);
+    return coloPayload(
+        {.points = {{1, 2, 3}, {-1, 0.5F, 2}, {0, 0, -4}}, .faces = {{0, 1, 2}, {2, 1, -1}}});
 }
 
 Bytes hitBoxes() {
@@ -65,7 +63,7 @@ Bytes fullModel() {
         {chunk("SKA0", skPayload("wall", {"brick", "roof.tga"})),
          chunk("SKC0", skPayload("alt", {"red"})), chunk("EDTR", wordsPayload({1, 2})),
          chunk("SMRT", smallVertices()), chunk("ARC0", smallMesh()), chunk("COLO", collision()),
-         chunk("CHER", Bytes().u16(7)), chunk("SMED", smedPayload(0)),
+         chunk("CHER", cherPayload(7)), chunk("SMED", smedPayload(0)),
          chunk("MCQ0", wordsPayload({0})), chunk("SMHP", hitBoxes())});
 }
 
@@ -126,14 +124,12 @@ std::vector<Seed> convertSeeds() {
                                         chunk("ARC0", arc0Payload({{3, 3, 3}}, {}))}));
     add("textures_announced_many",
         modelFile("m", "", "", {chunk("SKA0", skPayload("g", {"t"}, 65535))}));
-    ColoContent negative;
-    negative.faces = {{0, 1, 2}};
-    negative.pointCount = -5;
-    add("colo_negative_counts", modelFile("m", "", "", {chunk("COLO", coloPayload(negative))}));
-    ColoContent promising;
-    promising.points = {{1, 1, 1}};
-    promising.pointCount = 20000;
-    add("colo_promises_more", modelFile("m", "", "", {chunk("COLO", coloPayload(promising))}));
+    add("colo_negative_counts",
+        modelFile("m", "", "",
+                  {chunk("COLO", coloPayload({.faces = {{0, 1, 2}}, .pointCount = -5}))}));
+    add("colo_promises_more",
+        modelFile("m", "", "",
+                  {chunk("COLO", coloPayload({.points = {{1, 1, 1}}, .pointCount = 20000}))}));
     add("smhp_announces_65535",
         modelFile("m", "", "",
                   {chunk("SMHP", smhpPayload({{translationMatrix(0, 0, 0), "COLLISION"},
@@ -145,7 +141,7 @@ std::vector<Seed> convertSeeds() {
     add("chunk_size_minus_12",
         modelFile("m", "", "", {chunkWithSize("EDTR", -12, Bytes().zeros(4))}));
     add("chunk_size_huge",
-        modelFile("m", "", "", {chunkWithSize("CHER", 0x7FFFFFF0, Bytes().u16(1))}));
+        modelFile("m", "", "", {chunkWithSize("CHER", 0x7FFFFFF0, cherPayload(1))}));
     add("chunks_overlap",
         modelFile("m", "", "",
                   {chunkWithSize("SKA0", 0, Bytes()), chunkWithSize("SKB0", 0, Bytes()),
@@ -154,9 +150,9 @@ std::vector<Seed> convertSeeds() {
     backwards.append(headerStrings("a", "b", "c"));
     add("first_chunk_offset_negative", backwards);
     Bytes intoStrings = fileHeader(2);
-    intoStrings.append(headerStrings("abcdefgh", "", "")).append(chunk("CHER", Bytes().u16(0)));
+    intoStrings.append(headerStrings("abcdefgh", "", "")).append(chunk("CHER", cherPayload(0)));
     add("first_chunk_offset_into_strings", intoStrings);
-    add("chunk_header_fragment", modelFile("m", "", "", {Bytes().raw("0CRA").u32(0)}));
+    add("chunk_header_fragment", modelFile("m", "", "", {truncated(chunk("ARC0", Bytes()), 8)}));
     add("line_feeds_in_names",
         modelFile("a\nb\r\n", "\"q\"", "x",
                   {chunk("SKA0", skPayload("g\n", {"t\n"})),

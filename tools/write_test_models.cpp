@@ -103,11 +103,16 @@ Bytes collisionPayload(const std::vector<Vertex>& points,
     return coloPayload(content);
 }
 
-// The chunks that are read and discarded, and an id without a handler.
+// The chunks that are read and discarded, MCZ0 cut to half a word, and an id
+// without a handler.
 std::vector<Bytes> discardedChunks() {
     const Bytes words = wordsPayload({1, 2, 3});
-    return {chunk("EDTR", words), chunk("CHER", Bytes().u16(5)), chunk("SMED", smedPayload(1)),
-            chunk("MCA0", words), chunk("MCZ0", Bytes().u16(1)), chunk("XYZW", words)};
+    return {chunk("EDTR", words),
+            chunk("CHER", cherPayload(5)),
+            chunk("SMED", smedPayload(1)),
+            chunk("MCA0", words),
+            chunk("MCZ0", truncated(wordsPayload({1}), 2)),
+            chunk("XYZW", words)};
 }
 
 std::vector<Bytes> boxChunks() {
@@ -202,7 +207,7 @@ Bytes overlappingModel() {
     chunks.push_back(chunk("SMHP", smhpPayload({{translationMatrix(-1, -2, -3), "collisioN"},
                                                 {translationMatrix(0.5F, 0.25F, 0.125F), "c"}})));
     // A chunk whose size says less than its payload holds, and a gap.
-    chunks.push_back(chunkWithSize("EDTR", 6, Bytes().u32(1).u32(2)));
+    chunks.push_back(chunkWithSize("EDTR", 6, wordsPayload({1, 2})));
     chunks.push_back(Bytes().u16(0));
     chunks.push_back(chunk("CHER", Bytes()));
     return modelFile("overlap", "chunks \x01\x7F\xFF again", "corpus", chunks);

@@ -109,7 +109,8 @@ Bytes vertexPayload(const VertexChunkContent& content) {
     assert(content.indexRecords.size() <= indexRecords);
     Bytes payload;
     payload.data.reserve(32 * content.vertices.size() + 6 * indexRecords + 24);
-    payload.u16(content.unused).u16(static_cast<std::uint16_t>(content.vertices.size()));
+    payload.u16(content.unused)
+        .u16(content.vertexCount.value_or(static_cast<std::uint16_t>(content.vertices.size())));
     for (const VertexRecord& vertex : content.vertices) {
         payload.append(vertexRecord(vertex));
     }

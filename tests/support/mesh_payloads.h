@@ -108,11 +108,14 @@ using IndexRecord = std::array<std::uint16_t, 3>;
 
 // A whole vertex chunk payload. The chunk holds K / 3 index records: those in
 // `indexRecords` first, zeros for the rest. The trailing records are zeros.
+// N is the number of vertices unless `vertexCount` overrides it; an override
+// may promise more or fewer records than follow.
 struct VertexChunkContent {
     std::uint16_t unused = 0;
     std::vector<VertexRecord> vertices{};
     std::uint16_t meshIndexCount = 0;
     std::vector<IndexRecord> indexRecords{};
+    std::optional<std::uint16_t> vertexCount{};
 };
 Bytes vertexPayload(const VertexChunkContent& content);
 

@@ -16,7 +16,7 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-    std::string standardInput;
+    std::string standardInput{};
     long fileSizeLimit = 0;  // bytes a file may grow to; 0 for no limit
     long memoryLimit = 0;    // bytes of address space; 0 for no limit
     int signalToSend = 0;    // sent once, signalDelayMicroseconds after the start
@@ -47,5 +47,8 @@ struct ScratchDirectory {
 bool writeFile(const std::filesystem::path& path, const Bytes& bytes);
 bool writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::string readFile(const std::filesystem::path& path);
+
+// The names of the entries of `directory`, sorted.
+std::vector<std::string> directoryListing(const std::filesystem::path& directory);
 
 }  // namespace grelvin::testing

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -19,10 +20,9 @@ namespace grelvin::testing {
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingDirectory,
                          const std::string& standardInput, long fileSizeLimit) {
-    ProcessOptions options;
-    options.standardInput = standardInput;
-    options.fileSizeLimit = fileSizeLimit;
-    return runProgram(program, arguments, workingDirectory, options);
+    return runProgram(
+        program, arguments, workingDirectory,
+        ProcessOptions{.standardInput = standardInput, .fileSizeLimit = fileSizeLimit});
 }
 
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -180,6 +180,15 @@ bool writeFile(const std::filesystem::path& path, const Bytes& bytes) {
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> directoryListing(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace grelvin::testing
