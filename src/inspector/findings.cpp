@@ -288,15 +288,19 @@ struct Examiner {
         const auto p = static_cast<std::uint64_t>(chunk.position + kChunkHeaderSize);
         const std::uint16_t count = bytes.u16(p);
         std::uint64_t q = p + 2;
-        unsigned delivered = 0;
+        unsigned delivered = 0;  // begun in the file
+        unsigned whole = 0;      // matrix and terminated name in the file
         for (; delivered < count && q < bytes.size(); ++delivered) {
+            // A name that starts at or past the end delivers nothing: the
+            // file ended inside the matrix, and there is no name to speak of.
             const ScannedString name = scanWideString(bytes, q + 48);
-            if (report) {
-                if (name.endedByEof) {
-                    add(kind::kStringEndedByEof, static_cast<std::int64_t>(name.start),
-                        "the name of hit box " + number(delivered) +
-                            " has no terminator: " + fileEnd());
-                }
+            if (report && name.endedByEof && !name.deliveredNothing) {
+                add(kind::kStringEndedByEof, static_cast<std::int64_t>(name.start),
+                    "the name of hit box " + number(delivered) +
+                        " has no terminator: " + fileEnd());
+            }
+            if (!name.endedByEof) {
+                ++whole;
             }
             q = name.end;
         }
@@ -304,10 +308,10 @@ struct Examiner {
         if (report) {
             repeated(chunk, smhpChunk, "hit boxes");
             beyondCapacity(chunk, "hit boxes", count, kHitBoxCapacity);
-            if (delivered < count) {
+            if (whole < count) {
                 add(kind::kRecordsNotDelivered, chunk.position,
                     idText(chunk.header.id) + " announces " + number(count) + " hit boxes; " +
-                        number(delivered) + " begin in the file");
+                        number(whole) + (whole == 1 ? " lies" : " lie") + " whole in the file");
             }
         }
         return {std::min(q, bytes.size()), cut};

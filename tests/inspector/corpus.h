@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "inspector/inspection.h"
 #include "support/model_generator.h"
 #include "support/process_runner.h"
 
@@ -20,6 +21,15 @@ struct CorpusFile {
     std::string name;
     std::vector<std::uint8_t> bytes;
 };
+
+// A finding names a byte of the file, its end, or the position where the
+// walk would have read the next chunk header.
+inline bool namesAFilePosition(const inspector::Inspection& inspection,
+                               const inspector::Finding& finding) {
+    return (finding.position >= 0 &&
+            finding.position <= static_cast<std::int64_t>(inspection.fileSize)) ||
+           finding.position == inspection.endPosition;
+}
 
 inline std::vector<CorpusFile> inspectorCorpus() {
     namespace fs = std::filesystem;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inspector/corpus.h"
 #include "inspector/inspection.h"
 #include "support/collision_payloads.h"
 #include "support/mesh_payloads.h"
@@ -164,6 +165,22 @@ std::vector<Case> cases() {
                        model({chunk("COLO", coloPayload(colo))}),
                        {{kind::kCollisionIndexOutsidePoints, kFirstChunk + 12 + 4 + 4 + 36 + 4}}});
     }
+    {
+        // The file ends inside the second hit box: in its matrix, which
+        // leaves its name nothing to deliver, or in its name. Either way one
+        // hit box of two lies whole in the file.
+        const Bytes file =
+            model({chunk("SMHP", smhpPayload({{translationMatrix(0, 0, 0), "box"},
+                                              {translationMatrix(1, 0, 0), "second"}}))});
+        const std::int64_t secondName = kFirstChunk + 12 + 2 + 48 + 8 + 48;
+        all.push_back({"the file ends inside a hit box's matrix",
+                       truncated(file, static_cast<std::size_t>(secondName - 28)),
+                       {{kind::kRecordsNotDelivered, kFirstChunk}}});
+        all.push_back(
+            {"the file ends inside a hit box's name",
+             truncated(file, static_cast<std::size_t>(secondName + 4)),
+             {{kind::kStringEndedByEof, secondName}, {kind::kRecordsNotDelivered, kFirstChunk}}});
+    }
     return all;
 }
 
@@ -189,6 +206,9 @@ TEST(InspectorFindings, EachKindAtItsPosition) {
                             });
             EXPECT_TRUE(present) << e.kind << " at " << e.position << " not among:\n" << found;
             seen.insert(e.kind);
+        }
+        for (const inspector::Finding& f : inspection.findings) {
+            EXPECT_TRUE(namesAFilePosition(inspection, f)) << f.kind << " at " << f.position;
         }
         EXPECT_TRUE(std::is_sorted(inspection.findings.begin(), inspection.findings.end(),
                                    [](const inspector::Finding& a, const inspector::Finding& b) {
