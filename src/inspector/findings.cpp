@@ -98,8 +98,12 @@ struct Examiner {
 
     // What later checks of the store need to point at the file.
     std::array<std::int64_t, kPartCapacity> partPositions{};
+    // The triangle and collision face tables of the last ARC0 and COLO, and
+    // those chunks, whose counts the store's tables answer to.
     std::int64_t trianglesStart = -1;
+    std::int64_t trianglesChunk = -1;
     std::int64_t collisionFacesStart = -1;
+    std::int64_t collisionFacesChunk = -1;
     std::int64_t vertexChunk = -1;
     std::int64_t arc0Chunk = -1;
     std::int64_t coloChunk = -1;
@@ -201,6 +205,7 @@ struct Examiner {
         if (report) {
             repeated(chunk, arc0Chunk, "triangles and parts");
             trianglesStart = static_cast<std::int64_t>(start);
+            trianglesChunk = chunk.position;
             negativeCount(chunk, "the corner count", corners);
             negativeCount(chunk, "the part count", parts);
             negativeCount(chunk, "the count of 64-byte records", firstSkipped);
@@ -270,6 +275,7 @@ struct Examiner {
         if (report) {
             repeated(chunk, coloChunk, "collision mesh");
             collisionFacesStart = static_cast<std::int64_t>(facesAt + 4);
+            collisionFacesChunk = chunk.position;
             negativeCount(chunk, "the collision point count", points);
             negativeCount(chunk, "the collision face count", faces);
             beyondCapacity(chunk, "collision points", points, kCollisionPointCapacity);
@@ -511,6 +517,15 @@ struct Examiner {
         gap(covered, bytes.size());
     }
 
+    // Row `row` of a table of 6-byte rows from `start`, when it begins in the
+    // file; else `chunk`, the chunk whose count the row answers to. Skipped
+    // records or a large count can put the table far past the end, and rows
+    // the last chunk did not deliver are those an earlier chunk left.
+    std::int64_t rowPosition(std::int64_t start, std::size_t row, std::int64_t chunk) const {
+        const std::int64_t at = start + 6 * static_cast<std::int64_t>(row);
+        return at < static_cast<std::int64_t>(bytes.size()) ? at : chunk;
+    }
+
     void parts() {
         const ModelStore& store = *inspection.store;
         const std::size_t limit =
@@ -556,7 +571,7 @@ struct Examiner {
             return;
         }
         const std::int64_t at = trianglesStart >= 0 && firstRow < store.faces.records.size()
-                                    ? trianglesStart + 6 * static_cast<std::int64_t>(firstRow)
+                                    ? rowPosition(trianglesStart, firstRow, trianglesChunk)
                                     : vertexChunk;
         add(kind::kMappingIndexOutsideVertices, at,
             unsignedNumber(outside) + " of " + unsignedNumber(rows) +
@@ -588,7 +603,7 @@ struct Examiner {
             return;
         }
         const std::int64_t at = collisionFacesStart >= 0
-                                    ? collisionFacesStart + 6 * static_cast<std::int64_t>(first)
+                                    ? rowPosition(collisionFacesStart, first, collisionFacesChunk)
                                     : coloChunk;
         add(kind::kCollisionIndexOutsidePoints, at,
             unsignedNumber(outside) + " of " + unsignedNumber(faces) +

@@ -181,6 +181,36 @@ std::vector<Case> cases() {
              truncated(file, static_cast<std::size_t>(secondName + 4)),
              {{kind::kStringEndedByEof, secondName}, {kind::kRecordsNotDelivered, kFirstChunk}}});
     }
+    {
+        // A second ARC0 skips far past the end of the file to its one
+        // triangle, so the row with vertex 5 of 3 is the first chunk's; the
+        // finding names the second chunk, whose count the row answers to.
+        const Bytes vertices = chunk("SM01", vertexPayload(threeVertices(), 3));
+        const Bytes first = chunk("ARC0", arc0Payload({{0, 1, 5}}, {}));
+        Arc0Counts far;
+        far.firstSkipped = 1 << 24;
+        far.triangleIndexCount = 3;
+        all.push_back(
+            {"a mapping row left by an earlier ARC0",
+             model({vertices, first, chunk("ARC0", arc0Head(far))}),
+             {{kind::kMappingIndexOutsideVertices,
+               kFirstChunk + static_cast<std::int64_t>(vertices.size() + first.size())}}});
+    }
+    {
+        // The same for collision faces: the second COLO promises three faces
+        // and the file ends after its first, so the third is the first COLO's.
+        ColoContent earlier;
+        earlier.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        earlier.faces = {{0, 1, 2}, {0, 1, 2}, {0, 1, 7}};
+        ColoContent later = earlier;
+        later.faces = {{0, 1, 2}};
+        later.faceCount = 3;
+        const Bytes first = chunk("COLO", coloPayload(earlier));
+        all.push_back({"a collision face left by an earlier COLO",
+                       model({first, chunk("COLO", coloPayload(later))}),
+                       {{kind::kCollisionIndexOutsidePoints,
+                         kFirstChunk + static_cast<std::int64_t>(first.size())}}});
+    }
     return all;
 }
 
