@@ -15,6 +15,7 @@ namespace grelvin::inspector {
 namespace {
 
 constexpr std::int64_t kChunkHeaderSize = 12;
+constexpr std::int64_t kFirstChunkOffsetField = 12;  // in the file header
 constexpr std::size_t kGroupNameCharacters = 63;
 constexpr std::size_t kPartNameBytes = 64;
 
@@ -430,12 +431,25 @@ struct Examiner {
                     "12 header bytes wanted, " +
                         unsignedNumber(bytes.size() - static_cast<std::uint64_t>(at)) + " left");
                 return;
-            case WalkEnd::positionOutOfRange:
-                add(kind::kWalkEndedEarly, at, where + " sends the walk outside 0 to 2^31 - 1");
+            case WalkEnd::positionOutOfRange: {
+                // The target is no file position: the finding names the field
+                // that led there, the last chunk's header or the first chunk
+                // offset.
+                const std::string target =
+                    "sends the walk to " + number(at) + ", outside 0 to 2^31 - 1";
                 if (inspection.chunks.empty()) {
-                    add(kind::kChunkOutsideFile, at, "the first chunk offset is out of range");
+                    add(kind::kWalkEndedEarly, kFirstChunkOffsetField,
+                        "the first chunk offset " + number(firstChunkOffset(inspection.header)) +
+                            " " + target);
+                    add(kind::kChunkOutsideFile, kFirstChunkOffsetField,
+                        "the first chunk offset is out of range");
+                } else {
+                    const ChunkRecord& last = inspection.chunks.back();
+                    add(kind::kWalkEndedEarly, last.position,
+                        "the size " + number(last.header.size) + " of " + where + " " + target);
                 }
                 return;
+            }
             case WalkEnd::revisit:
                 add(kind::kWalkEndedEarly, at, "the walk came back to a chunk it had read");
                 add(kind::kRevisit, at, where + " sends the walk back to " + number(at));

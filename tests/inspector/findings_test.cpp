@@ -211,6 +211,20 @@ std::vector<Case> cases() {
                        {{kind::kCollisionIndexOutsidePoints,
                          kFirstChunk + static_cast<std::int64_t>(first.size())}}});
     }
+    {
+        // The walk ends at a position outside 0 to 2^31 - 1: the finding
+        // names the size or offset field that sent it there.
+        constexpr std::int64_t kFirstChunkOffsetField = 12;
+        Bytes far = fileHeader(0x7FFFFFF8);
+        far.append(headerStrings("a", "b", "c"));
+        all.push_back({"a first chunk offset beyond 2^31 - 1",
+                       far,
+                       {{kind::kWalkEndedEarly, kFirstChunkOffsetField},
+                        {kind::kChunkOutsideFile, kFirstChunkOffsetField}}});
+        all.push_back({"a chunk size that sends the walk below 0",
+                       model({chunkWithSize("ABCD", -100, Bytes().u32(0))}),
+                       {{kind::kWalkEndedEarly, kFirstChunk}}});
+    }
     return all;
 }
 
