@@ -213,6 +213,11 @@ TEST(InspectorJson, EveryCorpusFileGivesOneLineWithTheDocumentedMembers) {
             EXPECT_TRUE(finding["position"].is_number_integer());
             EXPECT_TRUE(finding["detail"].is_string());
         }
+        for (const inspector::Finding& finding : inspection.findings) {
+            EXPECT_TRUE(testing::namesAFilePosition(inspection, finding))
+                << finding.kind << " at " << finding.position << " in a file of "
+                << inspection.fileSize << " bytes";
+        }
         EXPECT_EQ(json["findings"].size(), inspection.findings.size());
     }
 }

@@ -13,10 +13,10 @@
 
 namespace grelvin::testing {
 
-// The files the inspector is checked on: the fuzz seed corpus, the sample,
-// the kept regression inputs, generated models, and the files of the
-// directory named by GRELVIN_INSPECT_MODELS when it is set (CI points it at
-// the output of tools/write_test_models).
+// The files the inspector is checked on: the fuzz seed corpus, the inputs
+// the fuzz campaign kept, the sample, the kept regression inputs, generated
+// models, and the files of the directory named by GRELVIN_INSPECT_MODELS when
+// it is set (CI points it at the output of tools/write_test_models).
 struct CorpusFile {
     std::string name;
     std::vector<std::uint8_t> bytes;
@@ -36,6 +36,7 @@ inline std::vector<CorpusFile> inspectorCorpus() {
     const fs::path source = GRELVIN_SOURCE_DIR;
     std::vector<fs::path> paths;
     std::vector<fs::path> directories = {source / "fuzz/corpus/convert",
+                                         source / "fuzz/corpus/convert-campaign",
                                          source / "tests/regression"};
     if (const char* extra = std::getenv("GRELVIN_INSPECT_MODELS")) {
         directories.emplace_back(extra);
