@@ -92,6 +92,30 @@ std::int64_t positive(std::int64_t count) {
     return count > 0 ? count : 0;
 }
 
+// The first `rows` rows of a table of index triples that name an entry
+// outside 0 to `entries` - 1: how many, and the first of them.
+struct RowsOutside {
+    std::uint64_t count = 0;
+    std::size_t first = 0;
+};
+
+template <typename Record>
+RowsOutside rowsOutside(const Table<Record>& table, std::size_t rows, std::int64_t entries) {
+    RowsOutside outside;
+    for (std::size_t j = 0; j < rows; ++j) {
+        const auto& indices = table.at(j).indices;
+        if (std::none_of(indices.begin(), indices.end(),
+                         [entries](std::int64_t index) { return index < 0 || index >= entries; })) {
+            continue;
+        }
+        if (outside.count == 0) {
+            outside.first = j;
+        }
+        ++outside.count;
+    }
+    return outside;
+}
+
 struct Examiner {
     ByteView bytes;
     Inspection& inspection;
@@ -569,28 +593,17 @@ struct Examiner {
         const std::size_t rows = clampCount(store.meshFaceCount, store.faces);
         const auto vertexCount =
             static_cast<std::int64_t>(clampCount(store.vertexCount, store.vertices));
-        std::uint64_t outside = 0;
-        std::size_t firstRow = 0;
-        for (std::size_t j = 0; j < rows; ++j) {
-            for (const std::int32_t index : store.faces.at(j).indices) {
-                if (index < 0 || index >= vertexCount) {
-                    if (outside++ == 0) {
-                        firstRow = j;
-                    }
-                    break;
-                }
-            }
-        }
-        if (outside == 0) {
+        const RowsOutside outside = rowsOutside(store.faces, rows, vertexCount);
+        if (outside.count == 0) {
             return;
         }
-        const std::int64_t at = trianglesStart >= 0 && firstRow < store.faces.records.size()
-                                    ? rowPosition(trianglesStart, firstRow, trianglesChunk)
+        const std::int64_t at = trianglesStart >= 0 && outside.first < store.faces.records.size()
+                                    ? rowPosition(trianglesStart, outside.first, trianglesChunk)
                                     : vertexChunk;
         add(kind::kMappingIndexOutsideVertices, at,
-            unsignedNumber(outside) + " of " + unsignedNumber(rows) +
+            unsignedNumber(outside.count) + " of " + unsignedNumber(rows) +
                 " mapping rows name a vertex outside 0 to " + number(vertexCount - 1) +
-                ", the first at face " + unsignedNumber(firstRow));
+                ", the first at face " + unsignedNumber(outside.first));
     }
 
     void collisionIndices() {
@@ -601,28 +614,18 @@ struct Examiner {
         const std::size_t faces = clampCount(store.collisionFaceCount, store.collisionFaces);
         const auto points =
             static_cast<std::int64_t>(clampCount(store.collisionPointCount, store.collisionPoints));
-        std::uint64_t outside = 0;
-        std::size_t first = 0;
-        for (std::size_t k = 0; k < faces; ++k) {
-            for (const std::int16_t index : store.collisionFaces.at(k).indices) {
-                if (index < 0 || index >= points) {
-                    if (outside++ == 0) {
-                        first = k;
-                    }
-                    break;
-                }
-            }
-        }
-        if (outside == 0) {
+        const RowsOutside outside = rowsOutside(store.collisionFaces, faces, points);
+        if (outside.count == 0) {
             return;
         }
-        const std::int64_t at = collisionFacesStart >= 0
-                                    ? rowPosition(collisionFacesStart, first, collisionFacesChunk)
-                                    : coloChunk;
+        const std::int64_t at =
+            collisionFacesStart >= 0
+                ? rowPosition(collisionFacesStart, outside.first, collisionFacesChunk)
+                : coloChunk;
         add(kind::kCollisionIndexOutsidePoints, at,
-            unsignedNumber(outside) + " of " + unsignedNumber(faces) +
+            unsignedNumber(outside.count) + " of " + unsignedNumber(faces) +
                 " collision faces name a point outside 0 to " + number(points - 1) +
-                ", the first at face " + unsignedNumber(first));
+                ", the first at face " + unsignedNumber(outside.first));
     }
 
     void headerStrings() {
