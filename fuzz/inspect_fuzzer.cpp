@@ -1,8 +1,8 @@
 // The inspector on any bytes: the walk observed, the findings, the text
 // report, the JSON line and a small picture. Besides the sanitizers' checks it
-// asserts that the JSON line parses, that a finding lies inside the file or
-// names where the walk would have gone, and that the picture encodes and
-// decodes to its size.
+// asserts that the JSON line parses, that every finding lies inside the file
+// (0 to its size) or names where the walk would have read the next chunk
+// header, and that the picture encodes and decodes to its size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (inspection.magicValid != (inspection.store != nullptr)) {
         fail("a store without a model, or a model without a store");
+    }
+    for (const Finding& finding : inspection.findings) {
+        const bool inFile =
+            finding.position >= 0 && static_cast<std::uint64_t>(finding.position) <= size;
+        if (!inFile && finding.position != inspection.endPosition) {
+            std::fprintf(stderr, "inspect_fuzzer: %.*s at %lld: %s\n",
+                         static_cast<int>(finding.kind.size()), finding.kind.data(),
+                         static_cast<long long>(finding.position), finding.detail.c_str());
+            fail("a finding lies outside the file");
+        }
     }
     if (!inspection.magicValid) {
         return 0;

@@ -15,6 +15,7 @@ namespace grelvin::inspector {
 namespace {
 
 constexpr std::int64_t kChunkHeaderSize = 12;
+constexpr std::int64_t kFirstChunkOffsetField = 12;  // in the file header
 constexpr std::size_t kGroupNameCharacters = 63;
 constexpr std::size_t kPartNameBytes = 64;
 
@@ -91,6 +92,30 @@ std::int64_t positive(std::int64_t count) {
     return count > 0 ? count : 0;
 }
 
+// The first `rows` rows of a table of index triples that name an entry
+// outside 0 to `entries` - 1: how many, and the first of them.
+struct RowsOutside {
+    std::uint64_t count = 0;
+    std::size_t first = 0;
+};
+
+template <typename Record>
+RowsOutside rowsOutside(const Table<Record>& table, std::size_t rows, std::int64_t entries) {
+    RowsOutside outside;
+    for (std::size_t j = 0; j < rows; ++j) {
+        const auto& indices = table.at(j).indices;
+        if (std::none_of(indices.begin(), indices.end(),
+                         [entries](std::int64_t index) { return index < 0 || index >= entries; })) {
+            continue;
+        }
+        if (outside.count == 0) {
+            outside.first = j;
+        }
+        ++outside.count;
+    }
+    return outside;
+}
+
 struct Examiner {
     ByteView bytes;
     Inspection& inspection;
@@ -98,8 +123,12 @@ struct Examiner {
 
     // What later checks of the store need to point at the file.
     std::array<std::int64_t, kPartCapacity> partPositions{};
+    // The triangle and collision face tables of the last ARC0 and COLO, and
+    // those chunks, whose counts the store's tables answer to.
     std::int64_t trianglesStart = -1;
+    std::int64_t trianglesChunk = -1;
     std::int64_t collisionFacesStart = -1;
+    std::int64_t collisionFacesChunk = -1;
     std::int64_t vertexChunk = -1;
     std::int64_t arc0Chunk = -1;
     std::int64_t coloChunk = -1;
@@ -201,6 +230,7 @@ struct Examiner {
         if (report) {
             repeated(chunk, arc0Chunk, "triangles and parts");
             trianglesStart = static_cast<std::int64_t>(start);
+            trianglesChunk = chunk.position;
             negativeCount(chunk, "the corner count", corners);
             negativeCount(chunk, "the part count", parts);
             negativeCount(chunk, "the count of 64-byte records", firstSkipped);
@@ -270,6 +300,7 @@ struct Examiner {
         if (report) {
             repeated(chunk, coloChunk, "collision mesh");
             collisionFacesStart = static_cast<std::int64_t>(facesAt + 4);
+            collisionFacesChunk = chunk.position;
             negativeCount(chunk, "the collision point count", points);
             negativeCount(chunk, "the collision face count", faces);
             beyondCapacity(chunk, "collision points", points, kCollisionPointCapacity);
@@ -288,15 +319,19 @@ struct Examiner {
         const auto p = static_cast<std::uint64_t>(chunk.position + kChunkHeaderSize);
         const std::uint16_t count = bytes.u16(p);
         std::uint64_t q = p + 2;
-        unsigned delivered = 0;
+        unsigned delivered = 0;  // begun in the file
+        unsigned whole = 0;      // matrix and terminated name in the file
         for (; delivered < count && q < bytes.size(); ++delivered) {
+            // A name that starts at or past the end delivers nothing: the
+            // file ended inside the matrix, and there is no name to speak of.
             const ScannedString name = scanWideString(bytes, q + 48);
-            if (report) {
-                if (name.endedByEof) {
-                    add(kind::kStringEndedByEof, static_cast<std::int64_t>(name.start),
-                        "the name of hit box " + number(delivered) +
-                            " has no terminator: " + fileEnd());
-                }
+            if (report && name.endedByEof && !name.deliveredNothing) {
+                add(kind::kStringEndedByEof, static_cast<std::int64_t>(name.start),
+                    "the name of hit box " + number(delivered) +
+                        " has no terminator: " + fileEnd());
+            }
+            if (!name.endedByEof) {
+                ++whole;
             }
             q = name.end;
         }
@@ -304,10 +339,10 @@ struct Examiner {
         if (report) {
             repeated(chunk, smhpChunk, "hit boxes");
             beyondCapacity(chunk, "hit boxes", count, kHitBoxCapacity);
-            if (delivered < count) {
+            if (whole < count) {
                 add(kind::kRecordsNotDelivered, chunk.position,
                     idText(chunk.header.id) + " announces " + number(count) + " hit boxes; " +
-                        number(delivered) + " begin in the file");
+                        number(whole) + (whole == 1 ? " lies" : " lie") + " whole in the file");
             }
         }
         return {std::min(q, bytes.size()), cut};
@@ -420,12 +455,25 @@ struct Examiner {
                     "12 header bytes wanted, " +
                         unsignedNumber(bytes.size() - static_cast<std::uint64_t>(at)) + " left");
                 return;
-            case WalkEnd::positionOutOfRange:
-                add(kind::kWalkEndedEarly, at, where + " sends the walk outside 0 to 2^31 - 1");
+            case WalkEnd::positionOutOfRange: {
+                // The target is no file position: the finding names the field
+                // that led there, the last chunk's header or the first chunk
+                // offset.
+                const std::string target =
+                    "sends the walk to " + number(at) + ", outside 0 to 2^31 - 1";
                 if (inspection.chunks.empty()) {
-                    add(kind::kChunkOutsideFile, at, "the first chunk offset is out of range");
+                    add(kind::kWalkEndedEarly, kFirstChunkOffsetField,
+                        "the first chunk offset " + number(firstChunkOffset(inspection.header)) +
+                            " " + target);
+                    add(kind::kChunkOutsideFile, kFirstChunkOffsetField,
+                        "the first chunk offset is out of range");
+                } else {
+                    const ChunkRecord& last = inspection.chunks.back();
+                    add(kind::kWalkEndedEarly, last.position,
+                        "the size " + number(last.header.size) + " of " + where + " " + target);
                 }
                 return;
+            }
             case WalkEnd::revisit:
                 add(kind::kWalkEndedEarly, at, "the walk came back to a chunk it had read");
                 add(kind::kRevisit, at, where + " sends the walk back to " + number(at));
@@ -507,6 +555,15 @@ struct Examiner {
         gap(covered, bytes.size());
     }
 
+    // Row `row` of a table of 6-byte rows from `start`, when it begins in the
+    // file; else `chunk`, the chunk whose count the row answers to. Skipped
+    // records or a large count can put the table far past the end, and rows
+    // the last chunk did not deliver are those an earlier chunk left.
+    std::int64_t rowPosition(std::int64_t start, std::size_t row, std::int64_t chunk) const {
+        const std::int64_t at = start + 6 * static_cast<std::int64_t>(row);
+        return at < static_cast<std::int64_t>(bytes.size()) ? at : chunk;
+    }
+
     void parts() {
         const ModelStore& store = *inspection.store;
         const std::size_t limit =
@@ -536,28 +593,17 @@ struct Examiner {
         const std::size_t rows = clampCount(store.meshFaceCount, store.faces);
         const auto vertexCount =
             static_cast<std::int64_t>(clampCount(store.vertexCount, store.vertices));
-        std::uint64_t outside = 0;
-        std::size_t firstRow = 0;
-        for (std::size_t j = 0; j < rows; ++j) {
-            for (const std::int32_t index : store.faces.at(j).indices) {
-                if (index < 0 || index >= vertexCount) {
-                    if (outside++ == 0) {
-                        firstRow = j;
-                    }
-                    break;
-                }
-            }
-        }
-        if (outside == 0) {
+        const RowsOutside outside = rowsOutside(store.faces, rows, vertexCount);
+        if (outside.count == 0) {
             return;
         }
-        const std::int64_t at = trianglesStart >= 0 && firstRow < store.faces.records.size()
-                                    ? trianglesStart + 6 * static_cast<std::int64_t>(firstRow)
+        const std::int64_t at = trianglesStart >= 0 && outside.first < store.faces.records.size()
+                                    ? rowPosition(trianglesStart, outside.first, trianglesChunk)
                                     : vertexChunk;
         add(kind::kMappingIndexOutsideVertices, at,
-            unsignedNumber(outside) + " of " + unsignedNumber(rows) +
+            unsignedNumber(outside.count) + " of " + unsignedNumber(rows) +
                 " mapping rows name a vertex outside 0 to " + number(vertexCount - 1) +
-                ", the first at face " + unsignedNumber(firstRow));
+                ", the first at face " + unsignedNumber(outside.first));
     }
 
     void collisionIndices() {
@@ -568,28 +614,18 @@ struct Examiner {
         const std::size_t faces = clampCount(store.collisionFaceCount, store.collisionFaces);
         const auto points =
             static_cast<std::int64_t>(clampCount(store.collisionPointCount, store.collisionPoints));
-        std::uint64_t outside = 0;
-        std::size_t first = 0;
-        for (std::size_t k = 0; k < faces; ++k) {
-            for (const std::int16_t index : store.collisionFaces.at(k).indices) {
-                if (index < 0 || index >= points) {
-                    if (outside++ == 0) {
-                        first = k;
-                    }
-                    break;
-                }
-            }
-        }
-        if (outside == 0) {
+        const RowsOutside outside = rowsOutside(store.collisionFaces, faces, points);
+        if (outside.count == 0) {
             return;
         }
-        const std::int64_t at = collisionFacesStart >= 0
-                                    ? collisionFacesStart + 6 * static_cast<std::int64_t>(first)
-                                    : coloChunk;
+        const std::int64_t at =
+            collisionFacesStart >= 0
+                ? rowPosition(collisionFacesStart, outside.first, collisionFacesChunk)
+                : coloChunk;
         add(kind::kCollisionIndexOutsidePoints, at,
-            unsignedNumber(outside) + " of " + unsignedNumber(faces) +
+            unsignedNumber(outside.count) + " of " + unsignedNumber(faces) +
                 " collision faces name a point outside 0 to " + number(points - 1) +
-                ", the first at face " + unsignedNumber(first));
+                ", the first at face " + unsignedNumber(outside.first));
     }
 
     void headerStrings() {

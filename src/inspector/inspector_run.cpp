@@ -143,12 +143,10 @@ int inspectFile(const Options& options, const char* path) {
     const Inspection inspection = inspectImage(std::span<const std::uint8_t>(image));
     report(options, path, inspection);
     if (options.pngPath == nullptr) {
-        closeInputFile(input);
         return statusOf(inspection.verdict());
     }
 
     if (!inspection.magicValid) {
-        closeInputFile(input);
         say(std::string("grelvin-inspect: ") + path + " is not a model; no picture written\n");
         return kExitNotModel;
     }
@@ -156,7 +154,6 @@ int inspectFile(const Options& options, const char* path) {
     OutputFile output;
     // The output may not be the input: opening it would empty the model.
     const bool opened = !png.empty() && openOutputFile(options.pngPath, input, output);
-    closeInputFile(input);
     if (!opened) {
         say(std::string("grelvin-inspect: cannot write ") + options.pngPath + "\n");
         return kExitUsage;

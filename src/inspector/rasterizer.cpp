@@ -109,6 +109,8 @@ void addParts(const ModelStore& store, Scene& scene) {
     }
     const auto vertexCount =
         static_cast<std::int64_t>(clampCount(store.vertexCount, store.vertices));
+    const auto unowned = static_cast<std::size_t>(std::count(owner.begin(), owner.end(), kNoPart));
+    scene.triangles.reserve(faceCount - unowned);
     for (std::size_t j = 0; j < faceCount; ++j) {
         if (owner[j] == kNoPart) {
             continue;
@@ -149,6 +151,7 @@ void addCollision(const ModelStore& store, Scene& scene) {
         return finite(out);
     };
     const std::size_t faces = clampCount(store.collisionFaceCount, store.collisionFaces);
+    scene.lines.reserve(scene.lines.size() + 3 * faces);
     for (std::size_t k = 0; k < faces; ++k) {
         const auto& indices = store.collisionFaces.at(k).indices;
         std::array<Point3, 3> corners;
@@ -165,6 +168,7 @@ void addCollision(const ModelStore& store, Scene& scene) {
 // origin under their matrix, parallel to the axes.
 void addHitBoxes(const ModelStore& store, Scene& scene) {
     const std::size_t count = clampCount(store.hitBoxCount, store.hitBoxes);
+    scene.lines.reserve(scene.lines.size() + 12 * count);
     for (std::size_t j = 1; j < count; ++j) {
         const CollisionPoint centre = transformPoint(CollisionPoint{}, store.hitBoxes.at(j).matrix);
         std::array<Point3, 8> corners;
@@ -191,6 +195,7 @@ void addHitBoxes(const ModelStore& store, Scene& scene) {
 
 void addPoints(const ModelStore& store, Scene& scene) {
     const std::size_t count = clampCount(store.vertexCount, store.vertices);
+    scene.points.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const Vertex& v = store.vertices.at(i);
         const Point3 p = toView(v.x, v.y, v.z);
@@ -248,11 +253,39 @@ Framing frame(const Scene& scene, std::uint32_t size) {
     return framing;
 }
 
+// Pixel tests left to spend: once an item costs more than is left, it and
+// everything after it is left out.
+struct Budget {
+    std::uint64_t left;
+
+    bool spend(std::uint64_t work) {
+        if (work > left) {
+            left = 0;
+            return false;
+        }
+        left -= work;
+        return true;
+    }
+};
+
+// The faces may fill the image 64 times over. The outlines, drawn after them,
+// have a budget of their own, so that a mesh that spends the faces' budget
+// still shows them: 16 tests per pixel plus 4 Mi is more than the most lines
+// a store holds (3 per collision face, 12 per hit box, each at most the
+// image's side plus one) ever need at any size, and bounds them all the same.
+Budget faceBudget(std::size_t pixels) {
+    return {64 * static_cast<std::uint64_t>(pixels) + (std::uint64_t{1} << 22U)};
+}
+Budget outlineBudget(std::size_t pixels) {
+    return {16 * static_cast<std::uint64_t>(pixels) + (std::uint64_t{1} << 22U)};
+}
+
 struct Canvas {
     std::uint32_t size;
     std::vector<std::uint8_t>& rgba;
     std::vector<double> depth;
-    std::uint64_t budget;
+    Budget faces;
+    Budget outlines;
 
     void put(std::size_t x, std::size_t y, Colour colour) {
         std::uint8_t* pixel = &rgba[4 * (y * size + x)];
@@ -260,16 +293,6 @@ struct Canvas {
         pixel[1] = colour.g;
         pixel[2] = colour.b;
         pixel[3] = 255;
-    }
-
-    // Spends `work` pixel tests; false once the budget is gone.
-    bool spend(std::uint64_t work) {
-        if (work > budget) {
-            budget = 0;
-            return false;
-        }
-        budget -= work;
-        return true;
     }
 };
 
@@ -338,7 +361,7 @@ void fillTriangle(Canvas& canvas, const Framing& framing, const Triangle& t) {
                    y0, y1)) {
         return;
     }
-    if (!canvas.spend(static_cast<std::uint64_t>(x1 - x0 + 1) * (y1 - y0 + 1))) {
+    if (!canvas.faces.spend(static_cast<std::uint64_t>(x1 - x0 + 1) * (y1 - y0 + 1))) {
         return;
     }
     const Colour colour = shade(t);
@@ -414,7 +437,7 @@ void drawLine(Canvas& canvas, const Framing& framing, const Line& line) {
         return;
     }
     const auto steps = static_cast<std::uint64_t>(std::ceil(length)) + 1;
-    if (!canvas.spend(steps)) {
+    if (!canvas.outlines.spend(steps)) {
         return;
     }
     for (std::uint64_t s = 0; s < steps; ++s) {
@@ -454,7 +477,7 @@ Picture drawModel(const ModelStore& store, std::uint32_t size) {
     const Framing framing = frame(scene, picture.size);
     Canvas canvas{picture.size, picture.rgba,
                   std::vector<double>(pixels, -std::numeric_limits<double>::infinity()),
-                  64 * static_cast<std::uint64_t>(pixels) + (std::uint64_t{1} << 22U)};
+                  faceBudget(pixels), outlineBudget(pixels)};
     for (const Triangle& triangle : scene.triangles) {
         fillTriangle(canvas, framing, triangle);
     }

@@ -25,8 +25,10 @@ struct Picture {
 // model without faces shows its points. `size` must lie within the limits
 // above. The same store gives the same pixels every time.
 //
-// The work is bounded whatever the file holds: past a budget of pixel tests
-// proportional to the image's area, the remaining faces and lines are left out.
+// The work is bounded whatever the file holds: the faces and the outlines
+// each have a budget of pixel tests proportional to the image's area, past
+// which the remaining ones are left out; the faces spending theirs leaves the
+// outlines theirs.
 Picture drawModel(const ModelStore& store, std::uint32_t size);
 
 }  // namespace grelvin::inspector

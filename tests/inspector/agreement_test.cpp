@@ -34,6 +34,8 @@ struct SectionCounts {
     std::size_t mainMaterials = 0;
     std::size_t commentedMaterials = 0;
     std::size_t collisionPoints = 0;
+    std::size_t mainPartLines = 0;       // one per face a part lists
+    std::size_t collisionFaceLines = 0;  // the Collision object's PARTS
     bool collisionObject = false;
 
     enum class Section { none, materials, points, parts, mappings };
@@ -76,6 +78,10 @@ struct SectionCounts {
             ++collisionPoints;
         } else if (section == Section::mappings && inMain) {
             ++mainMappings;
+        } else if (section == Section::parts && inMain) {
+            ++mainPartLines;
+        } else if (section == Section::parts && inCollision) {
+            ++collisionFaceLines;
         }
         head.clear();
         tail.clear();
@@ -111,6 +117,17 @@ SectionCounts countSections(std::span<const std::uint8_t> image) {
                           }};
     EXPECT_EQ(convertModel(image, "in.bin", sink), ConversionStatus::converted);
     return counts;
+}
+
+// The faces part `part` lists: its corner range as faces, clipped to the
+// face table.
+std::size_t listedFaces(const Part& part, std::size_t faceTableSize) {
+    const std::int64_t first = std::max<std::int64_t>(part.firstIndex / 3, 0);
+    const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(part.firstIndex) +
+                                               static_cast<std::uint32_t>(part.indexCount));
+    const std::int64_t last =
+        std::min<std::int64_t>(sum / 3, static_cast<std::int64_t>(faceTableSize));
+    return last > first ? static_cast<std::size_t>(last - first) : 0;
 }
 
 std::size_t walkedTextures(const TextureGroup& group) {
@@ -165,6 +182,21 @@ TEST(InspectorAgreement, StoreCountsAndTextLinesMatchTheConverter) {
                   store.collisionPointCount != 0
                       ? clampCount(store.collisionPointCount, store.collisionPoints)
                       : 0);
+        // The part and collision face counts the inspector reports, against
+        // the lines the text has for them.
+        const auto partCount = reported["partCount"].get<std::int32_t>();
+        const std::size_t partLimit =
+            partCount <= 0 ? 0 : std::min(static_cast<std::size_t>(partCount), kPartCapacity);
+        std::size_t partLines = 0;
+        for (std::size_t p = 0; p < partLimit; ++p) {
+            partLines += listedFaces(store.parts[p], store.faces.size());
+        }
+        EXPECT_EQ(text.mainPartLines, partLines);
+        EXPECT_EQ(text.collisionFaceLines,
+                  text.collisionObject
+                      ? clampCount(reported["collisionFaceCount"].get<std::int32_t>(),
+                                   store.collisionFaces)
+                      : 0);
         const std::size_t hitBoxes = clampCount(store.hitBoxCount, store.hitBoxes);
         EXPECT_EQ(text.objects,
                   1 + (text.collisionObject ? 1 : 0) + (hitBoxes > 1 ? hitBoxes - 1 : 0));
@@ -212,6 +244,11 @@ TEST(InspectorJson, EveryCorpusFileGivesOneLineWithTheDocumentedMembers) {
             EXPECT_TRUE(finding["kind"].is_string());
             EXPECT_TRUE(finding["position"].is_number_integer());
             EXPECT_TRUE(finding["detail"].is_string());
+        }
+        for (const inspector::Finding& finding : inspection.findings) {
+            EXPECT_TRUE(testing::namesAFilePosition(inspection, finding))
+                << finding.kind << " at " << finding.position << " in a file of "
+                << inspection.fileSize << " bytes";
         }
         EXPECT_EQ(json["findings"].size(), inspection.findings.size());
     }

@@ -7,25 +7,36 @@
 #include <string>
 #include <vector>
 
+#include "inspector/inspection.h"
 #include "support/model_generator.h"
 #include "support/process_runner.h"
 
 namespace grelvin::testing {
 
-// The files the inspector is checked on: the fuzz seed corpus, the sample,
-// the kept regression inputs, generated models, and the files of the
-// directory named by GRELVIN_INSPECT_MODELS when it is set (CI points it at
-// the output of tools/write_test_models).
+// The files the inspector is checked on: the fuzz seed corpus, the inputs
+// the fuzz campaign kept, the sample, the kept regression inputs, generated
+// models, and the files of the directory named by GRELVIN_INSPECT_MODELS when
+// it is set (CI points it at the output of tools/write_test_models).
 struct CorpusFile {
     std::string name;
     std::vector<std::uint8_t> bytes;
 };
+
+// A finding names a byte of the file, its end, or the position where the
+// walk would have read the next chunk header.
+inline bool namesAFilePosition(const inspector::Inspection& inspection,
+                               const inspector::Finding& finding) {
+    return (finding.position >= 0 &&
+            finding.position <= static_cast<std::int64_t>(inspection.fileSize)) ||
+           finding.position == inspection.endPosition;
+}
 
 inline std::vector<CorpusFile> inspectorCorpus() {
     namespace fs = std::filesystem;
     const fs::path source = GRELVIN_SOURCE_DIR;
     std::vector<fs::path> paths;
     std::vector<fs::path> directories = {source / "fuzz/corpus/convert",
+                                         source / "fuzz/corpus/convert-campaign",
                                          source / "tests/regression"};
     if (const char* extra = std::getenv("GRELVIN_INSPECT_MODELS")) {
         directories.emplace_back(extra);

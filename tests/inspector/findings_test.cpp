@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inspector/corpus.h"
 #include "inspector/inspection.h"
 #include "support/collision_payloads.h"
 #include "support/mesh_payloads.h"
@@ -164,6 +165,66 @@ std::vector<Case> cases() {
                        model({chunk("COLO", coloPayload(colo))}),
                        {{kind::kCollisionIndexOutsidePoints, kFirstChunk + 12 + 4 + 4 + 36 + 4}}});
     }
+    {
+        // The file ends inside the second hit box: in its matrix, which
+        // leaves its name nothing to deliver, or in its name. Either way one
+        // hit box of two lies whole in the file.
+        const Bytes file =
+            model({chunk("SMHP", smhpPayload({{translationMatrix(0, 0, 0), "box"},
+                                              {translationMatrix(1, 0, 0), "second"}}))});
+        const std::int64_t secondName = kFirstChunk + 12 + 2 + 48 + 8 + 48;
+        all.push_back({"the file ends inside a hit box's matrix",
+                       truncated(file, static_cast<std::size_t>(secondName - 28)),
+                       {{kind::kRecordsNotDelivered, kFirstChunk}}});
+        all.push_back(
+            {"the file ends inside a hit box's name",
+             truncated(file, static_cast<std::size_t>(secondName + 4)),
+             {{kind::kStringEndedByEof, secondName}, {kind::kRecordsNotDelivered, kFirstChunk}}});
+    }
+    {
+        // A second ARC0 skips far past the end of the file to its one
+        // triangle, so the row with vertex 5 of 3 is the first chunk's; the
+        // finding names the second chunk, whose count the row answers to.
+        const Bytes vertices = chunk("SM01", vertexPayload(threeVertices(), 3));
+        const Bytes first = chunk("ARC0", arc0Payload({{0, 1, 5}}, {}));
+        Arc0Counts far;
+        far.firstSkipped = 1 << 24;
+        far.triangleIndexCount = 3;
+        all.push_back(
+            {"a mapping row left by an earlier ARC0",
+             model({vertices, first, chunk("ARC0", arc0Head(far))}),
+             {{kind::kMappingIndexOutsideVertices,
+               kFirstChunk + static_cast<std::int64_t>(vertices.size() + first.size())}}});
+    }
+    {
+        // The same for collision faces: the second COLO promises three faces
+        // and the file ends after its first, so the third is the first COLO's.
+        ColoContent earlier;
+        earlier.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        earlier.faces = {{0, 1, 2}, {0, 1, 2}, {0, 1, 7}};
+        ColoContent later = earlier;
+        later.faces = {{0, 1, 2}};
+        later.faceCount = 3;
+        const Bytes first = chunk("COLO", coloPayload(earlier));
+        all.push_back({"a collision face left by an earlier COLO",
+                       model({first, chunk("COLO", coloPayload(later))}),
+                       {{kind::kCollisionIndexOutsidePoints,
+                         kFirstChunk + static_cast<std::int64_t>(first.size())}}});
+    }
+    {
+        // The walk ends at a position outside 0 to 2^31 - 1: the finding
+        // names the size or offset field that sent it there.
+        constexpr std::int64_t kFirstChunkOffsetField = 12;
+        Bytes far = fileHeader(0x7FFFFFF8);
+        far.append(headerStrings("a", "b", "c"));
+        all.push_back({"a first chunk offset beyond 2^31 - 1",
+                       far,
+                       {{kind::kWalkEndedEarly, kFirstChunkOffsetField},
+                        {kind::kChunkOutsideFile, kFirstChunkOffsetField}}});
+        all.push_back({"a chunk size that sends the walk below 0",
+                       model({chunkWithSize("ABCD", -100, Bytes().u32(0))}),
+                       {{kind::kWalkEndedEarly, kFirstChunk}}});
+    }
     return all;
 }
 
@@ -189,6 +250,9 @@ TEST(InspectorFindings, EachKindAtItsPosition) {
                             });
             EXPECT_TRUE(present) << e.kind << " at " << e.position << " not among:\n" << found;
             seen.insert(e.kind);
+        }
+        for (const inspector::Finding& f : inspection.findings) {
+            EXPECT_TRUE(namesAFilePosition(inspection, f)) << f.kind << " at " << f.position;
         }
         EXPECT_TRUE(std::is_sorted(inspection.findings.begin(), inspection.findings.end(),
                                    [](const inspector::Finding& a, const inspector::Finding& b) {

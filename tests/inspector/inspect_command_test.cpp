@@ -95,6 +95,24 @@ TEST_F(InspectCommand, PngIsWrittenTheSameOnEveryRun) {
         256U);
 }
 
+// A file is held whole, up to 256 MiB; beyond, it is not read but reported
+// unreadable with the code of a file too large. The file is sparse.
+TEST_F(InspectCommand, AFileBeyond256MiBIsUnreadable) {
+    writeFile(at("large.bin"), readFile(at("intact.bin")));
+    std::filesystem::resize_file(at("large.bin"), (std::uintmax_t{256} << 20U) + 1);
+    const ProcessResult text = run({"large.bin"});
+    EXPECT_EQ(text.exitStatus, 2);
+    EXPECT_EQ(text.standardOutput,
+              "large.bin\n  cannot open or read the file (status 27)\n  verdict    unreadable\n");
+    const ProcessResult json = run({"--json", "large.bin"});
+    EXPECT_EQ(json.exitStatus, 2);
+    const auto object = nlohmann::json::parse(json.standardOutput);
+    EXPECT_EQ(object["status"], "unreadable");
+    EXPECT_EQ(object["error"], 27);
+    EXPECT_EQ(run({"--png", "large.png", "large.bin"}).exitStatus, 2);
+    EXPECT_FALSE(std::filesystem::exists(at("large.png")));
+}
+
 TEST_F(InspectCommand, PngRefusesTheInputAndWritesNothingForANonModel) {
     const std::string before = readFile(at("ship.bin"));
     EXPECT_EQ(run({"--png", "ship.bin", "ship.bin"}).exitStatus, 3);

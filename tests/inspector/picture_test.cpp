@@ -14,6 +14,7 @@
 #include "support/collision_payloads.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
+#include "support/model_generator.h"
 #include "support/process_runner.h"
 
 namespace grelvin {
@@ -162,6 +163,32 @@ TEST(InspectorPicture, CollisionMeshAndHitBoxesAreOutlined) {
     }
     EXPECT_EQ(colours.size(), 2U);  // the wireframe's colour and the cubes'
     EXPECT_GT(opaquePixels(picture), 64U);
+}
+
+std::size_t pixelsOf(const Picture& picture, std::tuple<int, int, int> colour) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
+        if (std::tuple<int, int, int>{picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]} ==
+                colour &&
+            picture.rgba[i + 3] != 0) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The maximum model's triangles spend the pixel budget of the faces; the
+// outlines, drawn after them, are still there: the wireframe of its 4268
+// collision faces covers a good part of the image, its 31 unit cubes a pixel
+// or so each. No part colour, however lit, gives the outlines' colours.
+TEST(InspectorPicture, TheMaximumModelKeepsItsOutlines) {
+    const auto store = readStore(generateModel(maximumModelShape(), 1));
+    for (const std::uint32_t size : {64U, 256U}) {
+        SCOPED_TRACE(size);
+        const Picture picture = inspector::drawModel(*store, size);
+        EXPECT_GT(pixelsOf(picture, {30, 220, 255}), picture.size) << "the collision wireframe";
+        EXPECT_GT(pixelsOf(picture, {255, 210, 40}), 0U) << "the hit-box cubes";
+    }
 }
 
 }  // namespace
