@@ -43,8 +43,9 @@ struct SectionCounts {
     bool inMain = false;
     bool inCollision = false;
     bool afterMaterials = false;
-    std::string head;  // the line's first bytes
-    std::string tail;  // its last bytes
+    bool commentedOpen = false;  // a commented material not ended yet
+    std::string head;            // the line's first bytes
+    std::string tail;            // its last bytes
     std::size_t length = 0;
 
     void endLine() {
@@ -70,8 +71,11 @@ struct SectionCounts {
             section = Section::none;
         } else if (section == Section::materials && material) {
             ++mainMaterials;
-        } else if (afterMaterials && inMain && starts("//") && material) {
-            ++commentedMaterials;
+        } else if (afterMaterials && inMain && (starts("//") || commentedOpen)) {
+            // A texture name with a line feed spreads a commented material
+            // over several lines: it counts once, at the line that ends it.
+            commentedOpen = !material;
+            commentedMaterials += material ? 1U : 0U;
         } else if (section == Section::points && inMain) {
             ++mainPoints;
         } else if (section == Section::points && inCollision) {
