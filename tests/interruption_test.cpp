@@ -32,13 +32,36 @@ using testing::ProcessResult;
 using testing::readFile;
 using testing::writeFile;
 
+// True when every line of `text` comes from the sanitizers' runtime
+// ("==PID==..."). In the sanitizer build the leak check at the end of a run
+// works from a task of its own, which a SIGKILL at that moment leaves behind
+// to report that it lost its process: that line is the runtime's, not ours.
+bool onlySanitizerLines(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        const std::size_t close = line.find("==", 2);
+        if (!line.starts_with("==") || close == std::string::npos || close == 2 ||
+            line.find_first_not_of("0123456789", 2) != close) {
+            return false;
+        }
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return true;
+}
+
 class Interruption : public testing::ExecutableTest {
 protected:
     ProcessResult runWith(const std::vector<std::string>& arguments,
                           const ProcessOptions& options) {
         ProcessResult result =
             testing::runProgram(GRELVIN_EXECUTABLE, arguments, scratch.path, options);
-        EXPECT_EQ(result.standardError, "");
+        if (result.signal == SIGKILL) {
+            EXPECT_TRUE(onlySanitizerLines(result.standardError)) << result.standardError;
+        } else {
+            EXPECT_EQ(result.standardError, "");
+        }
         return result;
     }
 };
