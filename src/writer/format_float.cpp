@@ -145,9 +145,26 @@ static_assert(kPow10[static_cast<std::size_t>(0 - kMinQ)].hi == u64{1} << 63);
 static_assert(kPow10[static_cast<std::size_t>(1 - kMinQ)].hi == u64{10} << 60);
 static_assert(kPow10[static_cast<std::size_t>(-1 - kMinQ)].hi == 0xCCCCCCCCCCCCCCCC);
 
-using detail::digitPairWord;
-using detail::kZeroCharacters;
-using detail::storeCharacters;
+// Eight ASCII '0' characters in a word.
+constexpr u64 kZeroCharacters = 0x3030303030303030;
+
+// The two characters of `value` (0 to 99) in a word, the first in the lowest
+// byte.
+u64 digitPairWord(u64 value) {
+    const char* pair = detail::kDigitPairs + 2 * value;
+    return u64{static_cast<unsigned char>(pair[0])} | u64{static_cast<unsigned char>(pair[1])} << 8;
+}
+
+// Stores the eight characters of `word`, the first from its lowest byte.
+void storeCharacters(char* out, u64 word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &word, 8);
+    } else {
+        for (int i = 0; i < 8; ++i) {
+            out[i] = static_cast<char>(word >> (8 * i));
+        }
+    }
+}
 
 void writePair(char* out, u64 value) {
     std::memcpy(out, detail::kDigitPairs + 2 * value, 2);
