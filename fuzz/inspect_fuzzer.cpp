@@ -1,8 +1,10 @@
 // The inspector on any bytes: the walk observed, the findings, the text
 // report, the JSON line and a small picture. Besides the sanitizers' checks it
-// asserts that the JSON line parses, that every finding lies inside the file
+// asserts that the JSON line parses, that the findings listed are as many as
+// counted up to the listing's limit, that every finding lies inside the file
 // (0 to its size) or names where the walk would have read the next chunk
 // header, and that the picture encodes and decodes to its size.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (inspection.magicValid != (inspection.store != nullptr)) {
         fail("a store without a model, or a model without a store");
+    }
+    if (inspection.findings.size() !=
+        std::min<std::uint64_t>(inspection.findingCount, kMaxListed)) {
+        fail("the listed findings do not agree with their count");
     }
     for (const Finding& finding : inspection.findings) {
         const bool inFile =

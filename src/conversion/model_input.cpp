@@ -36,6 +36,10 @@ InputRead startModelInput(ModelInput& input) {
 InputRead readWholeInput(InputFile& file, std::uint64_t maxBytes,
                          std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>>& bytes) {
     std::size_t used = bytes.size();  // what was read before
+    // A regular file known to be too long is refused before it is read.
+    if (file.isRegular && file.size > maxBytes) {
+        return InputRead::tooLong;
+    }
     bool ended = false;
     while (!ended) {
         if (used == bytes.size()) {

@@ -141,8 +141,33 @@ struct Examiner {
         groupChunks.fill(-1);
     }
 
+    // Findings are kept up to twice kMaxListed; then the first kMaxListed by
+    // position stay and `cutoff` is the position of the last of them. A
+    // later finding at or past the cutoff can never be among the first
+    // kMaxListed, and is only counted. The sorts are stable, so findings at
+    // one position stay in the order they were found.
+    std::int64_t cutoff = std::numeric_limits<std::int64_t>::max();
+
     void add(std::string_view kind, std::int64_t position, std::string detail) {
+        ++inspection.findingCount;
+        if (position >= cutoff) {
+            return;
+        }
         findings.push_back({kind, position, std::move(detail)});
+        if (findings.size() == 2 * kMaxListed) {
+            keepFirstListed();
+            cutoff = findings.back().position;
+        }
+    }
+
+    void keepFirstListed() {
+        std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+            return a.position < b.position;
+        });
+        if (findings.size() > kMaxListed) {
+            findings.erase(findings.begin() + static_cast<std::ptrdiff_t>(kMaxListed),
+                           findings.end());
+        }
     }
 
     std::string fileEnd() const { return "the file ends at " + unsignedNumber(bytes.size()); }
@@ -525,13 +550,13 @@ struct Examiner {
     // headers and what each handler read.
     void untouched() {
         std::vector<std::pair<std::uint64_t, std::uint64_t>> touched;
-        touched.reserve(2 * inspection.chunks.size() + 3);
+        touched.reserve(inspection.chunks.size() + 3);
         touched.emplace_back(0, std::min<std::uint64_t>(16, bytes.size()));
         touched.emplace_back(16, inspection.stringsEnd);
+        // The header and what the handler read after it, as one range.
         for (const ChunkRecord& chunk : inspection.chunks) {
             const auto at = static_cast<std::uint64_t>(chunk.position);
-            touched.emplace_back(at, at + kChunkHeaderSize);
-            touched.emplace_back(at + kChunkHeaderSize, chunk.readEnd);
+            touched.emplace_back(at, std::max<std::uint64_t>(at + kChunkHeaderSize, chunk.readEnd));
         }
         if (inspection.walkEnd == WalkEnd::headerCut) {
             touched.emplace_back(static_cast<std::uint64_t>(inspection.endPosition), bytes.size());
@@ -660,8 +685,7 @@ void findDamage(std::span<const std::uint8_t> image, Inspection& inspection) {
     examiner.parts();
     examiner.mappings();
     examiner.collisionIndices();
-    std::stable_sort(inspection.findings.begin(), inspection.findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.position < b.position; });
+    examiner.keepFirstListed();
 }
 
 }  // namespace grelvin::inspector

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,12 @@ struct Finding {
 
 enum class Verdict { intact, damaged, notAModel };
 
+// How many chunks and findings a report lists. A damaged file can hold
+// millions of chunks (a tail of zeros walks as 12-byte chunks of id 0000),
+// each with findings of its own; past this many, they are counted but no
+// longer listed, so that the report, and the memory it takes, stay small.
+inline constexpr std::size_t kMaxListed = 10'000;
+
 // Everything the inspector knows about one file: what the converter's reader
 // did with it, as observed, and the damage found by looking at the bytes.
 struct Inspection {
@@ -44,15 +51,24 @@ struct Inspection {
     WalkEnd walkEnd = WalkEnd::endOfFile;
     std::int64_t endPosition = 0;       // where the walk would have read the next header
     std::unique_ptr<ModelStore> store;  // after the walk; null for a wrong magic
-    std::vector<Finding> findings;      // in order of position
+    // The first kMaxListed findings in order of position (among findings at
+    // one position, in the order they were found), and how many there are.
+    std::vector<Finding> findings;
+    std::uint64_t findingCount = 0;
 
     Verdict verdict() const {
         if (!magicValid) {
             return Verdict::notAModel;
         }
-        return findings.empty() ? Verdict::intact : Verdict::damaged;
+        return findingCount == 0 ? Verdict::intact : Verdict::damaged;
     }
 };
+
+// The chunks a report lists: the first kMaxListed in walk order.
+inline std::span<const ChunkRecord> listedChunks(const Inspection& inspection) {
+    return std::span<const ChunkRecord>(inspection.chunks)
+        .first(std::min(inspection.chunks.size(), kMaxListed));
+}
 
 // Reads `image` with the converter's reader, watching the walk, then looks
 // for damage. The image must outlive nothing: the result keeps no pointer

@@ -1,6 +1,7 @@
 #include "inspector/inspector_run.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@ constexpr std::uint32_t kDefaultPictureSize = 256;
 constexpr std::uint64_t kMaxInspectedBytes = std::uint64_t{256} << 20U;
 constexpr long kTooLargeCode = 27;
 constexpr long kReadErrorCode = 5;
+constexpr long kOutOfMemoryCode = 12;
 
 struct Options {
     bool json = false;
@@ -119,26 +121,25 @@ void report(const Options& options, std::string_view path, const Inspection& ins
     }
 }
 
+int unreadable(const Options& options, const char* path, long errorCode) {
+    say(options.json ? unreadableJsonReport(path, errorCode) + "\n"
+                     : unreadableTextReport(path, errorCode));
+    return kExitNotModel;
+}
+
 int inspectFile(const Options& options, const char* path) {
     InputFile input;
     long errorCode = 0;
     if (!openInputFile(path, input, errorCode)) {
-        if (options.json) {
-            say(unreadableJsonReport(path, errorCode) + "\n");
-        } else {
-            say(unreadableTextReport(path, errorCode));
-        }
-        return kExitNotModel;
+        return unreadable(options, path, errorCode);
     }
     // Every byte is looked at (which of them no read touched, for one), so
     // the file is held whole, as far as kMaxInspectedBytes.
     std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>> image;
     const InputRead read = readWholeInput(input, kMaxInspectedBytes, image);
     if (read != InputRead::complete) {
-        const long code = read == InputRead::failed ? kReadErrorCode : kTooLargeCode;
-        say(options.json ? unreadableJsonReport(path, code) + "\n"
-                         : unreadableTextReport(path, code));
-        return kExitNotModel;
+        return unreadable(options, path,
+                          read == InputRead::failed ? kReadErrorCode : kTooLargeCode);
     }
     const Inspection inspection = inspectImage(std::span<const std::uint8_t>(image));
     report(options, path, inspection);
@@ -183,7 +184,16 @@ int runInspector(int argumentCount, const char* const* arguments) {
     }
     int status = kExitIntact;
     for (const char* path : options.files) {
-        status = std::max(status, inspectFile(options, path));
+        // A file the memory cannot hold, with its analysis, is reported like
+        // one that cannot be read, and the next file is inspected: the
+        // memory is given back as the failed inspection unwinds.
+        int fileStatus = kExitNotModel;
+        try {
+            fileStatus = inspectFile(options, path);
+        } catch (const std::bad_alloc&) {
+            fileStatus = unreadable(options, path, kOutOfMemoryCode);
+        }
+        status = std::max(status, fileStatus);
     }
     return status;
 }

@@ -97,7 +97,7 @@ std::string jsonReport(std::string_view path, const Inspection& inspection) {
     object["infoString"] = text(store != nullptr ? store->infoString : "");
     object["authorName"] = text(store != nullptr ? store->authorName : "");
     Json chunks = Json::array();
-    for (const ChunkRecord& chunk : inspection.chunks) {
+    for (const ChunkRecord& chunk : listedChunks(inspection)) {
         chunks.push_back({{"position", chunk.position},
                           {"id", text(chunkIdBytes(chunk.header.id))},
                           {"size", chunk.header.size},
@@ -105,6 +105,7 @@ std::string jsonReport(std::string_view path, const Inspection& inspection) {
                           {"handler", handlerName(chunk.handler)},
                           {"bytesRead", chunk.bytesRead}});
     }
+    object["chunkCount"] = inspection.chunks.size();
     object["chunks"] = std::move(chunks);
     if (store != nullptr) {
         object["walkEnd"] = {{"reason", walkEndMember(inspection.walkEnd)},
@@ -116,6 +117,7 @@ std::string jsonReport(std::string_view path, const Inspection& inspection) {
         findings.push_back(
             {{"kind", finding.kind}, {"position", finding.position}, {"detail", finding.detail}});
     }
+    object["findingCount"] = inspection.findingCount;
     object["findings"] = std::move(findings);
     return line(object);
 }
@@ -126,7 +128,9 @@ std::string unreadableJsonReport(std::string_view path, long errorCode) {
     object["magicValid"] = false;
     object["status"] = "unreadable";
     object["error"] = errorCode;
+    object["chunkCount"] = 0;
     object["chunks"] = Json::array();
+    object["findingCount"] = 0;
     object["findings"] = Json::array();
     return line(object);
 }

@@ -6,6 +6,11 @@ namespace grelvin::inspector {
 
 namespace {
 
+// After a count of chunks or findings: whether the report lists them all.
+std::string listedPart(std::uint64_t count) {
+    return count > kMaxListed ? ", the first " + std::to_string(kMaxListed) + " listed" : "";
+}
+
 // Stored text for a terminal: control bytes and the quote as \xNN, bytes
 // from 0x80 up as the characters U+0080 to U+00FF.
 std::string quoted(std::string_view bytes) {
@@ -113,11 +118,12 @@ std::string textReport(std::string_view path, const Inspection& inspection) {
     out += "  objectName " + quoted(store.objectName) + "\n";
     out += "  infoString " + quoted(store.infoString) + "\n";
     out += "  authorName " + quoted(store.authorName) + "\n";
-    out += "  chunks     " + std::to_string(inspection.chunks.size()) + "\n";
+    out += "  chunks     " + std::to_string(inspection.chunks.size()) +
+           listedPart(inspection.chunks.size()) + "\n";
     if (!inspection.chunks.empty()) {
         out += "    position  id          size  handler              bytes read\n";
     }
-    for (const ChunkRecord& chunk : inspection.chunks) {
+    for (const ChunkRecord& chunk : listedChunks(inspection)) {
         std::string name(handlerName(chunk.handler));
         name.resize(std::max<std::size_t>(name.size(), 19), ' ');
         out += "    " + padded(std::to_string(chunk.position), 8) + "  " +
@@ -127,10 +133,11 @@ std::string textReport(std::string_view path, const Inspection& inspection) {
     out += "  walk ended at " + std::to_string(inspection.endPosition) + ": " +
            std::string(walkEndName(inspection.walkEnd)) + "\n";
     storeSection(out, store);
-    if (inspection.findings.empty()) {
+    if (inspection.findingCount == 0) {
         out += "  findings   none\n";
     } else {
-        out += "  findings   " + std::to_string(inspection.findings.size()) + "\n";
+        out += "  findings   " + std::to_string(inspection.findingCount) +
+               listedPart(inspection.findingCount) + "\n";
         for (const Finding& finding : inspection.findings) {
             out += "    at " + padded(std::to_string(finding.position), 8) + "  " +
                    std::string(finding.kind) + ": " + finding.detail + "\n";
@@ -142,7 +149,10 @@ std::string textReport(std::string_view path, const Inspection& inspection) {
 
 std::string unreadableTextReport(std::string_view path, long errorCode) {
     std::string out(path);
-    out += "\n  cannot open or read the file (status " + std::to_string(errorCode) + ")\n";
+    constexpr long kOutOfMemory = 12;  // the system's code, on POSIX systems and on Windows
+    out += errorCode == kOutOfMemory ? "\n  not enough memory to inspect the file (status "
+                                     : "\n  cannot open or read the file (status ";
+    out += std::to_string(errorCode) + ")\n";
     out += "  verdict    unreadable\n";
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <span>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "inspector/corpus.h"
 #include "inspector/inspection.h"
+#include "inspector/json_report.h"
+#include "inspector/text_report.h"
 #include "support/collision_payloads.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
@@ -285,6 +288,52 @@ TEST(InspectorFindings, WellFormedModelsAreIntact) {
         EXPECT_EQ(inspection.walkEnd, WalkEnd::endOfFile);
         EXPECT_EQ(inspection.endPosition, static_cast<std::int64_t>(file.size()));
     }
+}
+
+// A file of many damaged chunks, as a tail of zeros walks: every chunk and
+// finding is counted, the first kMaxListed of each are listed, and a finding
+// that the last pass makes near the start of the file, after the list was
+// first cut, still comes second.
+TEST(InspectorFindings, ManyFindingsAreCountedAndTheFirstListed) {
+    constexpr std::size_t kListed = inspector::kMaxListed;
+    constexpr std::size_t kEmpty = 2 * kListed + 500;  // more than one cut
+    // First an unknown chunk whose 4 payload bytes no read touches.
+    std::vector<Bytes> chunks = {chunkWithSize("GAP0", 4, Bytes().u32(0))};
+    chunks.insert(chunks.end(), kEmpty, chunk("ZZZZ", Bytes()));
+    const Bytes file = modelFile("a", "b", "c", chunks);
+    const inspector::Inspection inspection =
+        inspector::inspectImage(std::span<const std::uint8_t>(file.data));
+
+    ASSERT_EQ(inspection.chunks.size(), kEmpty + 1);
+    EXPECT_EQ(inspection.findingCount, kEmpty + 2);
+    ASSERT_EQ(inspection.findings.size(), kListed);
+    EXPECT_EQ(inspection.findings[0].kind, kind::kUnknownId);
+    EXPECT_EQ(inspection.findings[0].position, kFirstChunk);
+    EXPECT_EQ(inspection.findings[1].kind, kind::kUntouchedBytes);
+    EXPECT_EQ(inspection.findings[1].position, kFirstChunk + 12);
+    const std::int64_t firstEmpty = kFirstChunk + 16;
+    EXPECT_EQ(inspection.findings.back().position,
+              firstEmpty + 12 * static_cast<std::int64_t>(kListed - 3));
+    EXPECT_TRUE(std::is_sorted(inspection.findings.begin(), inspection.findings.end(),
+                               [](const inspector::Finding& a, const inspector::Finding& b) {
+                                   return a.position < b.position;
+                               }));
+
+    const std::string text = inspector::textReport("many.bin", inspection);
+    EXPECT_NE(text.find("\n  chunks     20501, the first 10000 listed\n"), std::string::npos);
+    EXPECT_NE(text.find("\n  findings   20502, the first 10000 listed\n"), std::string::npos);
+    std::size_t rows = 0;
+    for (std::size_t at = text.find("  ZZZZ  "); at != std::string::npos;
+         at = text.find("  ZZZZ  ", at + 1)) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, kListed - 1);  // GAP0 is the first row
+    const auto json = nlohmann::json::parse(inspector::jsonReport("many.bin", inspection));
+    EXPECT_EQ(json["chunkCount"], kEmpty + 1);
+    EXPECT_EQ(json["chunks"].size(), kListed);
+    EXPECT_EQ(json["findingCount"], kEmpty + 2);
+    EXPECT_EQ(json["findings"].size(), kListed);
+    EXPECT_EQ(inspection.verdict(), inspector::Verdict::damaged);
 }
 
 TEST(InspectorFindings, AWrongMagicIsNotAModel) {

@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "inspector/inspection.h"
 #include "inspector/png_encoding.h"
 #include "support/executable_fixture.h"
+#include "support/model_file_builder.h"
 #include "support/model_generator.h"
 
 namespace grelvin {
@@ -111,7 +113,51 @@ TEST_F(InspectCommand, AFileBeyond256MiBIsUnreadable) {
     EXPECT_EQ(object["error"], 27);
     EXPECT_EQ(run({"--png", "large.png", "large.bin"}).exitStatus, 2);
     EXPECT_FALSE(std::filesystem::exists(at("large.png")));
+#ifndef GRELVIN_SANITIZED
+    // Refused by its size, before any of it is read into memory.
+    const ProcessResult limited = runProgram(GRELVIN_EXECUTABLE, {"large.bin"}, scratch.path,
+                                             ProcessOptions{.memoryLimit = 64L << 20});
+    EXPECT_EQ(limited.standardOutput, text.standardOutput);
+    EXPECT_EQ(limited.exitStatus, 2);
+#endif
 }
+
+#ifndef GRELVIN_SANITIZED
+// 16 MiB of empty chunks of an unknown id, 1.4 million of them, each with a
+// finding: the report lists the first of each and the memory stays small.
+// When the memory does run out, the file is reported unreadable and the next
+// one inspected, never ended by an abort.
+TEST_F(InspectCommand, MillionsOfChunksFitInLittleMemory) {
+    Bytes file = modelFile("a", "b", "c");
+    const Bytes empty = chunk("ZZZZ", Bytes());
+    constexpr std::size_t kChunks = (std::size_t{16} << 20U) / 12;
+    file.data.reserve(file.size() + kChunks * empty.size());
+    for (std::size_t i = 0; i < kChunks; ++i) {
+        file.data.insert(file.data.end(), empty.data.begin(), empty.data.end());
+    }
+    writeFile(at("many.bin"), file);
+
+    const ProcessResult json = runProgram(GRELVIN_EXECUTABLE, {"--json", "many.bin"}, scratch.path,
+                                          ProcessOptions{.memoryLimit = 300L << 20});
+    EXPECT_EQ(json.exitStatus, 1);
+    EXPECT_EQ(json.standardError, "");
+    const auto object = nlohmann::json::parse(json.standardOutput);
+    EXPECT_EQ(object["chunkCount"], kChunks);
+    EXPECT_EQ(object["chunks"].size(), inspector::kMaxListed);
+    EXPECT_EQ(object["findingCount"], kChunks);
+
+    const ProcessResult starved =
+        runProgram(GRELVIN_EXECUTABLE, {"many.bin", "intact.bin"}, scratch.path,
+                   ProcessOptions{.memoryLimit = 64L << 20});
+    EXPECT_EQ(starved.exitStatus, 2);
+    EXPECT_EQ(starved.standardError, "");
+    EXPECT_EQ(starved.standardOutput.substr(0, starved.standardOutput.find("intact.bin")),
+              "many.bin\n  not enough memory to inspect the file (status 12)\n"
+              "  verdict    unreadable\n");
+    EXPECT_NE(starved.standardOutput.find("intact.bin\n"), std::string::npos);
+    EXPECT_NE(starved.standardOutput.find("  verdict    intact\n"), std::string::npos);
+}
+#endif
 
 TEST_F(InspectCommand, PngRefusesTheInputAndWritesNothingForANonModel) {
     const std::string before = readFile(at("ship.bin"));
