@@ -528,8 +528,13 @@ struct Examiner {
                                chunk.position + kChunkHeaderSize + positive(chunk.header.size),
                                i + 1});
         }
-        std::stable_sort(extents.begin(), extents.end(),
-                         [](const Extent& a, const Extent& b) { return a.begin < b.begin; });
+        // A walk mostly moves forward, so the extents are mostly in order
+        // already; the sort, and its buffer as large as the table, is then
+        // not needed.
+        const auto byBegin = [](const Extent& a, const Extent& b) { return a.begin < b.begin; };
+        if (!std::is_sorted(extents.begin(), extents.end(), byBegin)) {
+            std::stable_sort(extents.begin(), extents.end(), byBegin);
+        }
         const Extent* widest = nullptr;
         for (const Extent& extent : extents) {
             if (widest != nullptr && extent.begin < widest->end) {
@@ -561,7 +566,9 @@ struct Examiner {
         if (inspection.walkEnd == WalkEnd::headerCut) {
             touched.emplace_back(static_cast<std::uint64_t>(inspection.endPosition), bytes.size());
         }
-        std::sort(touched.begin(), touched.end());
+        if (!std::is_sorted(touched.begin(), touched.end())) {
+            std::sort(touched.begin(), touched.end());
+        }
         std::uint64_t covered = 0;
         auto gap = [&](std::uint64_t from, std::uint64_t to) {
             if (to > from) {
