@@ -30,7 +30,7 @@ constexpr std::uint32_t kDefaultPictureSize = 256;
 constexpr std::uint64_t kMaxInspectedBytes = std::uint64_t{256} << 20U;
 constexpr long kTooLargeCode = 27;
 constexpr long kReadErrorCode = 5;
-constexpr long kOutOfMemoryCode = 12;
+constexpr long kOutOfMemoryCode = 12;  // the C library's code for memory exhausted
 
 struct Options {
     bool json = false;
@@ -121,9 +121,10 @@ void report(const Options& options, std::string_view path, const Inspection& ins
     }
 }
 
-int unreadable(const Options& options, const char* path, long errorCode) {
+int unreadable(const Options& options, const char* path, long errorCode,
+               Unreadable why = Unreadable::openOrRead) {
     say(options.json ? unreadableJsonReport(path, errorCode) + "\n"
-                     : unreadableTextReport(path, errorCode));
+                     : unreadableTextReport(path, errorCode, why));
     return kExitNotModel;
 }
 
@@ -151,7 +152,14 @@ int inspectFile(const Options& options, const char* path) {
         say(std::string("grelvin-inspect: ") + path + " is not a model; no picture written\n");
         return kExitNotModel;
     }
-    const std::vector<std::uint8_t> png = encodePng(drawModel(*inspection.store, options.size));
+    // The report is out: memory running out from here on is the picture's,
+    // told as a picture that cannot be written, not as a second report.
+    std::vector<std::uint8_t> png;
+    try {
+        png = encodePng(drawModel(*inspection.store, options.size));
+    } catch (const std::bad_alloc&) {
+        png.clear();
+    }
     OutputFile output;
     // The output may not be the input: opening it would empty the model.
     const bool opened = !png.empty() && openOutputFile(options.pngPath, input, output);
@@ -191,7 +199,7 @@ int runInspector(int argumentCount, const char* const* arguments) {
         try {
             fileStatus = inspectFile(options, path);
         } catch (const std::bad_alloc&) {
-            fileStatus = unreadable(options, path, kOutOfMemoryCode);
+            fileStatus = unreadable(options, path, kOutOfMemoryCode, Unreadable::outOfMemory);
         }
         status = std::max(status, fileStatus);
     }

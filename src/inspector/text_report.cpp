@@ -147,11 +147,10 @@ std::string textReport(std::string_view path, const Inspection& inspection) {
     return out;
 }
 
-std::string unreadableTextReport(std::string_view path, long errorCode) {
+std::string unreadableTextReport(std::string_view path, long errorCode, Unreadable why) {
     std::string out(path);
-    constexpr long kOutOfMemory = 12;  // the system's code, on POSIX systems and on Windows
-    out += errorCode == kOutOfMemory ? "\n  not enough memory to inspect the file (status "
-                                     : "\n  cannot open or read the file (status ";
+    out += why == Unreadable::outOfMemory ? "\n  not enough memory to inspect the file (status "
+                                          : "\n  cannot open or read the file (status ";
     out += std::to_string(errorCode) + ")\n";
     out += "  verdict    unreadable\n";
     return out;

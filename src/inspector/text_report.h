@@ -11,8 +11,13 @@ namespace grelvin::inspector {
 // reached the store and the findings, ending with the verdict line.
 std::string textReport(std::string_view path, const Inspection& inspection);
 
-// The report for a file that could not be opened.
-std::string unreadableTextReport(std::string_view path, long errorCode);
+// Why a file has no report of its content.
+enum class Unreadable { openOrRead, outOfMemory };
+
+// The report for a file that could not be opened, read or held in memory,
+// with the system's error number.
+std::string unreadableTextReport(std::string_view path, long errorCode,
+                                 Unreadable why = Unreadable::openOrRead);
 
 std::string_view verdictName(Verdict verdict);
 

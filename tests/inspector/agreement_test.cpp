@@ -232,9 +232,11 @@ TEST(InspectorJson, EveryCorpusFileGivesOneLineWithTheDocumentedMembers) {
         ASSERT_EQ(line.find('\n'), std::string::npos);
         const auto json = nlohmann::json::parse(line);
         for (const char* member : {"path", "magicValid", "objectName", "infoString", "authorName",
-                                   "chunks", "findings"}) {
+                                   "chunkCount", "chunks", "findingCount", "findings"}) {
             EXPECT_TRUE(json.contains(member)) << member;
         }
+        EXPECT_EQ(json["chunkCount"], inspection.chunks.size());
+        EXPECT_EQ(json["findingCount"], inspection.findingCount);
         EXPECT_EQ(json["chunks"].size(), inspection.chunks.size());
         for (std::size_t i = 0; i < inspection.chunks.size(); ++i) {
             const auto& chunk = json["chunks"][i];

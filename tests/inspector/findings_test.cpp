@@ -334,6 +334,16 @@ TEST(InspectorFindings, ManyFindingsAreCountedAndTheFirstListed) {
     EXPECT_EQ(json["findingCount"], kEmpty + 2);
     EXPECT_EQ(json["findings"].size(), kListed);
     EXPECT_EQ(inspection.verdict(), inspector::Verdict::damaged);
+
+    // Exactly as many as are listed: nothing is left out.
+    const std::vector<Bytes> fewer(kListed, chunk("ZZZZ", Bytes()));
+    const Bytes full = modelFile("a", "b", "c", fewer);
+    const inspector::Inspection all =
+        inspector::inspectImage(std::span<const std::uint8_t>(full.data));
+    EXPECT_EQ(all.findings.size(), kListed);
+    const std::string fullText = inspector::textReport("full.bin", all);
+    EXPECT_NE(fullText.find("\n  chunks     10000\n"), std::string::npos);
+    EXPECT_NE(fullText.find("\n  findings   10000\n"), std::string::npos);
 }
 
 TEST(InspectorFindings, AWrongMagicIsNotAModel) {

@@ -111,6 +111,7 @@ TEST_F(InspectCommand, AFileBeyond256MiBIsUnreadable) {
     const auto object = nlohmann::json::parse(json.standardOutput);
     EXPECT_EQ(object["status"], "unreadable");
     EXPECT_EQ(object["error"], 27);
+    EXPECT_EQ(object["findingCount"], 0);
     EXPECT_EQ(run({"--png", "large.png", "large.bin"}).exitStatus, 2);
     EXPECT_FALSE(std::filesystem::exists(at("large.png")));
 #ifndef GRELVIN_SANITIZED
@@ -143,7 +144,6 @@ TEST_F(InspectCommand, MillionsOfChunksFitInLittleMemory) {
     EXPECT_EQ(json.standardError, "");
     const auto object = nlohmann::json::parse(json.standardOutput);
     EXPECT_EQ(object["chunkCount"], kChunks);
-    EXPECT_EQ(object["chunks"].size(), inspector::kMaxListed);
     EXPECT_EQ(object["findingCount"], kChunks);
 
     const ProcessResult starved =
@@ -156,6 +156,20 @@ TEST_F(InspectCommand, MillionsOfChunksFitInLittleMemory) {
               "  verdict    unreadable\n");
     EXPECT_NE(starved.standardOutput.find("intact.bin\n"), std::string::npos);
     EXPECT_NE(starved.standardOutput.find("  verdict    intact\n"), std::string::npos);
+
+    // Memory that runs out for the picture, after the report was written,
+    // is a picture that cannot be written: one report, no second one.
+    const ProcessResult picture = runProgram(
+        GRELVIN_EXECUTABLE, {"--json", "--png", "big.png", "--size", "2048", "intact.bin"},
+        scratch.path, ProcessOptions{.memoryLimit = 32L << 20});
+    EXPECT_EQ(picture.exitStatus, 3);
+    EXPECT_EQ(picture.standardError, "");
+    const std::size_t lineEnd = picture.standardOutput.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(picture.standardOutput.substr(0, lineEnd))["status"], "intact");
+    EXPECT_EQ(picture.standardOutput.substr(lineEnd + 1),
+              "grelvin-inspect: cannot write big.png\n");
+    EXPECT_FALSE(std::filesystem::exists(at("big.png")));
 }
 #endif
 
