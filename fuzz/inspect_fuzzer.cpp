@@ -1,7 +1,8 @@
 // The inspector on any bytes: the walk observed, the findings, the text
 // report, the JSON line and a small picture. Besides the sanitizers' checks it
 // asserts that the JSON line parses, that the findings listed are as many as
-// counted up to the listing's limit, that every finding lies inside the file
+// counted up to the listing's limit and that a shorter listing is the start
+// of the whole one, that every finding lies inside the file
 // (0 to its size) or names where the walk would have read the next chunk
 // header, and that the picture encodes and decodes to its size.
 #include <algorithm>
@@ -43,6 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (inspection.findings.size() !=
         std::min<std::uint64_t>(inspection.findingCount, kMaxListed)) {
         fail("the listed findings do not agree with their count");
+    }
+    // The findings kept while fewer are listed are the first of all of them:
+    // with a limit of 3 the list is cut again and again as it is collected.
+    constexpr std::size_t kFew = 3;
+    const Inspection few = inspectImage(std::span<const std::uint8_t>(data, size), kFew);
+    if (few.findingCount != inspection.findingCount ||
+        few.findings.size() != std::min<std::uint64_t>(few.findingCount, kFew)) {
+        fail("a shorter list counts other findings");
+    }
+    for (std::size_t i = 0; i < few.findings.size(); ++i) {
+        const Finding& a = few.findings[i];
+        const Finding& b = inspection.findings[i];
+        if (a.kind != b.kind || a.position != b.position || a.detail != b.detail) {
+            fail("a shorter list is not the start of the whole list");
+        }
     }
     for (const Finding& finding : inspection.findings) {
         const bool inFile =

@@ -141,11 +141,12 @@ struct Examiner {
         groupChunks.fill(-1);
     }
 
-    // Findings are kept up to twice kMaxListed; then the first kMaxListed by
+    // Findings are kept up to twice `listed`; then the first `listed` by
     // position stay and `cutoff` is the position of the last of them. A
     // later finding at or past the cutoff can never be among the first
-    // kMaxListed, and is only counted. The sorts are stable, so findings at
+    // `listed`, and is only counted. The sorts are stable, so findings at
     // one position stay in the order they were found.
+    std::size_t listed = kMaxListed;
     std::int64_t cutoff = std::numeric_limits<std::int64_t>::max();
 
     void add(std::string_view kind, std::int64_t position, std::string detail) {
@@ -154,7 +155,7 @@ struct Examiner {
             return;
         }
         findings.push_back({kind, position, std::move(detail)});
-        if (findings.size() == 2 * kMaxListed) {
+        if (findings.size() >= 2 * listed) {
             keepFirstListed();
             cutoff = findings.back().position;
         }
@@ -164,9 +165,8 @@ struct Examiner {
         std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
             return a.position < b.position;
         });
-        if (findings.size() > kMaxListed) {
-            findings.erase(findings.begin() + static_cast<std::ptrdiff_t>(kMaxListed),
-                           findings.end());
+        if (findings.size() > listed) {
+            findings.erase(findings.begin() + static_cast<std::ptrdiff_t>(listed), findings.end());
         }
     }
 
@@ -679,8 +679,10 @@ ChunkExtent chunkExtent(std::span<const std::uint8_t> image, const ChunkRecord& 
     return examiner.examine(chunk, false);
 }
 
-void findDamage(std::span<const std::uint8_t> image, Inspection& inspection) {
+void findDamage(std::span<const std::uint8_t> image, Inspection& inspection,
+                std::size_t listedFindings) {
     Examiner examiner(image, inspection);
+    examiner.listed = std::max<std::size_t>(listedFindings, 1);
     examiner.headerStrings();
     for (const ChunkRecord& chunk : inspection.chunks) {
         examiner.examine(chunk, true);

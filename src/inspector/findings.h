@@ -42,7 +42,9 @@ struct ChunkExtent {
 ChunkExtent chunkExtent(std::span<const std::uint8_t> image, const ChunkRecord& chunk);
 
 // Fills inspection.findings from the walk as observed, the store and the
-// bytes of the file, ordered by position.
-void findDamage(std::span<const std::uint8_t> image, Inspection& inspection);
+// bytes of the file: the first `listedFindings` (at least 1) by position,
+// and counts them all in inspection.findingCount.
+void findDamage(std::span<const std::uint8_t> image, Inspection& inspection,
+                std::size_t listedFindings = kMaxListed);
 
 }  // namespace grelvin::inspector

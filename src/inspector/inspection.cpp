@@ -23,7 +23,7 @@ void recordChunk(void* context, const WalkedChunk& walked, const InputCursor& in
 
 }  // namespace
 
-Inspection inspectImage(std::span<const std::uint8_t> image) {
+Inspection inspectImage(std::span<const std::uint8_t> image, std::size_t listedFindings) {
     Inspection inspection;
     inspection.fileSize = image.size();
     InputCursor input = makeInputCursor(image);
@@ -43,7 +43,7 @@ Inspection inspectImage(std::span<const std::uint8_t> image) {
     inspection.endPosition = inspection.chunks.empty()
                                  ? kFileHeaderSize + firstChunkOffset(inspection.header)
                                  : nextChunkPosition(inspection.chunks.back());
-    findDamage(image, inspection);
+    findDamage(image, inspection, listedFindings);
     return inspection;
 }
 

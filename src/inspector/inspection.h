@@ -73,7 +73,10 @@ inline std::span<const ChunkRecord> listedChunks(const Inspection& inspection) {
 // Reads `image` with the converter's reader, watching the walk, then looks
 // for damage. The image must outlive nothing: the result keeps no pointer
 // into it.
-Inspection inspectImage(std::span<const std::uint8_t> image);
+// `listedFindings` is how many findings are kept (at least 1); a report
+// lists kMaxListed.
+Inspection inspectImage(std::span<const std::uint8_t> image,
+                        std::size_t listedFindings = kMaxListed);
 
 // What handled a chunk, in a few words: "vertices", "discarded", "unknown".
 std::string_view handlerName(ChunkHandler handler);
