@@ -2,7 +2,8 @@
 // report, the JSON line and a small picture. Besides the sanitizers' checks it
 // asserts that the JSON line parses, that the findings listed are as many as
 // counted up to the listing's limit and that a shorter listing is the start
-// of the whole one, that every finding lies inside the file
+// of the whole one, that the inspector's re-reading of each chunk ends where
+// the reader's decoder stopped, that every finding lies inside the file
 // (0 to its size) or names where the walk would have read the next chunk
 // header, and that the picture encodes and decodes to its size.
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <span>
 
+#include "inspector/findings.h"
 #include "inspector/inspection.h"
 #include "inspector/json_report.h"
 #include "inspector/png_encoding.h"
@@ -68,6 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          static_cast<int>(finding.kind.size()), finding.kind.data(),
                          static_cast<long long>(finding.position), finding.detail.c_str());
             fail("a finding lies outside the file");
+        }
+    }
+    // The inspector reads each chunk's counts and strings again by the same
+    // layouts; where that says the chunk's reads end is where the reader's
+    // decoder, wide strings included, did stop.
+    const std::span<const std::uint8_t> image(data, size);
+    for (const ChunkRecord& chunk : inspection.chunks) {
+        const ChunkExtent extent = chunkExtent(image, chunk);
+        if (extent.end != chunk.readEnd || (extent.cut && chunk.readEnd != size)) {
+            std::fprintf(stderr,
+                         "inspect_fuzzer: chunk at %lld: layout ends at %llu, reads at %zu\n",
+                         static_cast<long long>(chunk.position),
+                         static_cast<unsigned long long>(extent.end), chunk.readEnd);
+            fail("a decoder and the inspector's layout disagree on where a chunk ends");
         }
     }
     if (!inspection.magicValid) {
