@@ -7,8 +7,8 @@ namespace grelvin::inspector {
 namespace {
 
 // After a count of chunks or findings: whether the report lists them all.
-std::string listedPart(std::uint64_t count) {
-    return count > kMaxListed ? ", the first " + std::to_string(kMaxListed) + " listed" : "";
+std::string listedPart(std::uint64_t count, std::size_t listed) {
+    return count > listed ? ", the first " + std::to_string(listed) + " listed" : "";
 }
 
 // Stored text for a terminal: control bytes and the quote as \xNN, bytes
@@ -119,7 +119,7 @@ std::string textReport(std::string_view path, const Inspection& inspection) {
     out += "  infoString " + quoted(store.infoString) + "\n";
     out += "  authorName " + quoted(store.authorName) + "\n";
     out += "  chunks     " + std::to_string(inspection.chunks.size()) +
-           listedPart(inspection.chunks.size()) + "\n";
+           listedPart(inspection.chunks.size(), listedChunks(inspection).size()) + "\n";
     if (!inspection.chunks.empty()) {
         out += "    position  id          size  handler              bytes read\n";
     }
@@ -137,7 +137,7 @@ std::string textReport(std::string_view path, const Inspection& inspection) {
         out += "  findings   none\n";
     } else {
         out += "  findings   " + std::to_string(inspection.findingCount) +
-               listedPart(inspection.findingCount) + "\n";
+               listedPart(inspection.findingCount, inspection.findings.size()) + "\n";
         for (const Finding& finding : inspection.findings) {
             out += "    at " + padded(std::to_string(finding.position), 8) + "  " +
                    std::string(finding.kind) + ": " + finding.detail + "\n";
