@@ -14,7 +14,7 @@
 namespace grelvin::testing {
 
 // The files the inspector is checked on: the fuzz seed corpus, the inputs
-// the fuzz campaign kept, the sample, the kept regression inputs, generated
+// the conversion and inspector fuzz campaigns kept, the sample, the kept regression inputs, generated
 // models, and the files of the directory named by GRELVIN_INSPECT_MODELS when
 // it is set (CI points it at the output of tools/write_test_models).
 struct CorpusFile {
@@ -37,6 +37,7 @@ inline std::vector<CorpusFile> inspectorCorpus() {
     std::vector<fs::path> paths;
     std::vector<fs::path> directories = {source / "fuzz/corpus/convert",
                                          source / "fuzz/corpus/convert-campaign",
+                                         source / "fuzz/corpus/inspect-campaign",
                                          source / "tests/regression"};
     if (const char* extra = std::getenv("GRELVIN_INSPECT_MODELS")) {
         directories.emplace_back(extra);
