@@ -14,9 +14,10 @@
 namespace grelvin::testing {
 
 // The files the inspector is checked on: the fuzz seed corpus, the inputs
-// the conversion and inspector fuzz campaigns kept, the sample, the kept regression inputs, generated
-// models, and the files of the directory named by GRELVIN_INSPECT_MODELS when
-// it is set (CI points it at the output of tools/write_test_models).
+// the conversion and inspector fuzz campaigns kept, the sample, the kept
+// regression inputs, generated models, and the files of the directory named
+// by GRELVIN_INSPECT_MODELS when it is set (CI points it at the output of
+// tools/write_test_models).
 struct CorpusFile {
     std::string name;
     std::vector<std::uint8_t> bytes;
@@ -35,10 +36,9 @@ inline std::vector<CorpusFile> inspectorCorpus() {
     namespace fs = std::filesystem;
     const fs::path source = GRELVIN_SOURCE_DIR;
     std::vector<fs::path> paths;
-    std::vector<fs::path> directories = {source / "fuzz/corpus/convert",
-                                         source / "fuzz/corpus/convert-campaign",
-                                         source / "fuzz/corpus/inspect-campaign",
-                                         source / "tests/regression"};
+    std::vector<fs::path> directories = {
+        source / "fuzz/corpus/convert", source / "fuzz/corpus/convert-campaign",
+        source / "fuzz/corpus/inspect-campaign", source / "tests/regression"};
     if (const char* extra = std::getenv("GRELVIN_INSPECT_MODELS")) {
         directories.emplace_back(extra);
     }
