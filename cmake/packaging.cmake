@@ -2,16 +2,17 @@
 # CMakeLists.txt:
 #   Linux:   cpack --config <build>/CPackConfig.cmake   -> grelvin_<version>_<arch>.deb
 #   Windows (the mingw-w64 cross build too): the same   -> grelvin-<version>-win64.zip
-# The Debian package installs /usr/bin/grelvin, the manual page and the README,
+# The Debian package installs /usr/bin/grelvin, the manual page, the README and
+# the pages of doc/ it links to (installed by the top-level CMakeLists.txt),
 # with what Debian asks of a package: the machine-readable copyright file and
 # the changelog of cmake/debian/ in /usr/share/doc/grelvin, the manual page
 # and the changelog compressed with gzip -9n, and a stripped executable
 # without the .comment and .note sections (also with cmake --install --strip).
 # .ci/steps/50-package builds it with the hardening flags of dpkg-buildflags
-# and checks it with lintian: no tag at any level remains but the two
+# and checks it with lintian: no tag at any level remains but the three
 # overridden in cmake/debian/lintian-overrides with their reasons
-# (hardening-no-fortify-functions, and a spelling lintian reads across two of
-# the inspector's messages).
+# (hardening-no-fortify-functions, a spelling lintian reads across two of
+# the inspector's messages, and the doc/ folder of the README's pages).
 # The package also holds grelvin-inspect, when it is built, with its manual
 # page, thumbnailer entry and mime type.
 
@@ -50,7 +51,7 @@ else()
     endif()
     # The licence in Debian's machine-readable form; the same text as LICENSE.
     install(FILES cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    # The one lintian tag that stays, and why: see the file.
+    # The lintian tags that stay, and why: see the file.
     install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
         RENAME grelvin)
 endif()
