@@ -1,4 +1,4 @@
-// The written bounds (README, "Guarantees") against the worst inputs we can
+// The written bounds (doc/guarantees.md) against the worst inputs we can
 // build: the text stays within maxOutputBytes for the input's size, the
 // tables hold no more records than the file delivers, and the reader
 // delivers no more bytes than its budget however the chunks overlap. Sizes
