@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // The written bound on the text model file that the conversion of an input of
-// a given size can produce (README, "Guarantees"). The bounds test and the
+// a given size can produce (doc/guarantees.md). The bounds test and the
 // conversion fuzzer hold every output to it.
 namespace grelvin::testing {
 
