@@ -1,9 +1,12 @@
 #include "exporter/gltf_container.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace grelvin::exporter {
 
@@ -32,7 +35,7 @@ std::string dumpJson(const GltfDocument& document) {
     return document.json.dump();
 }
 
-void base64Append(std::string& out, const std::vector<std::uint8_t>& bytes) {
+void base64Append(std::string& out, std::span<const std::uint8_t> bytes) {
     constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
@@ -91,17 +94,40 @@ ContainerStatus writeGlb(const GltfDocument& document, OutputSink sink) {
 }
 
 ContainerStatus writeGltfJson(GltfDocument& document, OutputSink sink) {
-    if (!document.bin.empty()) {
-        std::string uri = "data:application/octet-stream;base64,";
-        base64Append(uri, document.bin);
-        document.bin.clear();
-        document.bin.shrink_to_fit();
-        document.json["buffers"][0]["uri"] = std::move(uri);
+    constexpr std::string_view kUri = "data:application/octet-stream;base64,";
+    if (document.bin.empty()) {
+        std::string json = dumpJson(document);
+        json.push_back('\n');
+        return write(sink, json.data(), json.size()) ? ContainerStatus::written
+                                                     : ContainerStatus::writeFailed;
     }
-    std::string json = dumpJson(document);
-    json.push_back('\n');
-    return write(sink, json.data(), json.size()) ? ContainerStatus::written
-                                                 : ContainerStatus::writeFailed;
+    // The buffer is the JSON's last key and its URI the buffer's last, so the
+    // JSON ends with the URI's opening, and the base64 goes between it and
+    // the closing "}]}: it is encoded piece by piece, never held whole.
+    document.json["buffers"][0]["uri"] = std::string(kUri);
+    const std::string json = dumpJson(document);
+    constexpr std::string_view kEnd = "\"}]}";
+    const std::size_t cut = json.size() - kEnd.size();
+    if (json.size() < kEnd.size() + kUri.size() || json.compare(cut, kEnd.size(), kEnd) != 0 ||
+        json.compare(cut - kUri.size(), kUri.size(), kUri) != 0) {
+        return ContainerStatus::writeFailed;
+    }
+    if (!write(sink, json.data(), cut)) {
+        return ContainerStatus::writeFailed;
+    }
+    constexpr std::size_t kPieceBytes = 3 * 65536;
+    const std::vector<std::uint8_t>& bin = document.bin;
+    std::string piece;
+    for (std::size_t at = 0; at < bin.size(); at += kPieceBytes) {
+        piece.clear();
+        base64Append(piece, std::span(bin).subspan(at, std::min(kPieceBytes, bin.size() - at)));
+        if (!write(sink, piece.data(), piece.size())) {
+            return ContainerStatus::writeFailed;
+        }
+    }
+    const std::string end = std::string(kEnd) + "\n";
+    return write(sink, end.data(), end.size()) ? ContainerStatus::written
+                                               : ContainerStatus::writeFailed;
 }
 
 }  // namespace grelvin::exporter

@@ -13,7 +13,7 @@ enum class ContainerStatus { written, tooLarge, writeFailed };
 ContainerStatus writeGlb(const GltfDocument& document, OutputSink sink);
 
 // The JSON form in one file: buffer 0, which holds the images too, is a
-// base64 data: URI inside the JSON. Takes the document's buffer.
+// base64 data: URI inside the JSON, encoded as it is written.
 ContainerStatus writeGltfJson(GltfDocument& document, OutputSink sink);
 
 }  // namespace grelvin::exporter
