@@ -27,9 +27,10 @@ protected:
 
     std::filesystem::path at(const std::string& name) const { return scratch.path / name; }
 
-    testing::ProcessResult run(const std::vector<std::string>& arguments) {
+    testing::ProcessResult run(const std::vector<std::string>& arguments,
+                               const testing::ProcessOptions& options = {}) {
         testing::ProcessResult result =
-            testing::runProgram(GRELVIN_EXECUTABLE, arguments, scratch.path);
+            testing::runProgram(GRELVIN_EXECUTABLE, arguments, scratch.path, options);
         EXPECT_EQ(result.standardError, "");
         return result;
     }
@@ -123,6 +124,32 @@ TEST_F(ExportCommand, EveryFailureIsOneLineAndKeepsTheOutput) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"boat.bin", "out.glb", "text.bin"}));
+}
+
+// A stream is read whole, as the converter reads it, and exports the same.
+TEST_F(ExportCommand, ReadsAStream) {
+    const Bytes file = model();
+    ASSERT_TRUE(writeFile(at("boat.bin"), file));
+    ASSERT_EQ(run({"boat.bin", "file.glb"}).exitStatus, 0);
+    testing::ProcessOptions options;
+    options.standardInput.assign(file.data.begin(), file.data.end());
+    ASSERT_EQ(run({"/dev/stdin", "stream.glb"}, options).exitStatus, 0);
+    EXPECT_EQ(readFile(at("stream.glb")), readFile(at("file.glb")));
+}
+
+// A write that fails (here: past the file size limit) keeps the old output.
+TEST_F(ExportCommand, AFailedWriteKeepsTheOutput) {
+    ASSERT_TRUE(writeFile(at("boat.bin"), model()));
+    ASSERT_TRUE(writeFile(at("out.glb"), std::string_view("kept")));
+    testing::ProcessOptions options;
+    options.fileSizeLimit = 64;
+    const testing::ProcessResult result = run({"boat.bin", "out.glb"}, options);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardOutput, "grelvin-export: error writing out.glb\n");
+    EXPECT_EQ(readFile(at("out.glb")), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 TEST_F(ExportCommand, RefusesToWriteOverItsInput) {
