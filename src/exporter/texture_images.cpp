@@ -29,7 +29,7 @@ TextureProblem problemOf(TextureStatus status) {
 // The texture's file, looked for under the name's bytes as stored and, when
 // they differ, as the UTF-8 of their Latin-1 reading (archives unpacked on a
 // UTF-8 system, and Windows, whose paths the file layer takes as UTF-8).
-TextureStatus loadNamed(std::span<const std::string> folders, const std::string& stored,
+TextureStatus loadNamed(const TextureFolders& folders, const std::string& stored,
                         EmbeddedTexture& texture) {
     const TextureStatus status = loadTexture(folders, stored, texture);
     const std::string utf8 = utf8FromLatin1(stored);
@@ -44,16 +44,19 @@ TextureStatus loadNamed(std::span<const std::string> folders, const std::string&
 TextureImages gatherTextureImages(const ModelStore& store, std::span<const std::string> folders,
                                   ExportReport& report) {
     TextureImages images;
+    const std::vector<TextureName>& textures = store.textureGroups[0].textures;
+    // The folders are listed once, and only when there is a texture to find.
+    const TextureFolders listed = textures.empty() ? TextureFolders{} : listTextureFolders(folders);
     // Each file is looked up once, however many materials name it; a file
     // not embedded is reported once.
     std::map<std::string, std::int32_t> imageOfFile;
     std::uint64_t embeddedBytes = 0;
-    for (const TextureName& texture : store.textureGroups[0].textures) {
+    for (const TextureName& texture : textures) {
         const std::string fileName = std::string(untilZero(texture.name)) + ".bmp";
         auto known = imageOfFile.find(fileName);
         if (known == imageOfFile.end()) {
             EmbeddedTexture embedded;
-            const TextureStatus status = loadNamed(folders, fileName, embedded);
+            const TextureStatus status = loadNamed(listed, fileName, embedded);
             std::int32_t image = -1;
             if (status != TextureStatus::embedded) {
                 report.textures.push_back({utf8FromLatin1(fileName), problemOf(status)});

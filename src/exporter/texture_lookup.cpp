@@ -15,12 +15,6 @@ char foldLetter(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool equalFolded(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return foldLetter(x) == foldLetter(y);
-           });
-}
-
 // Byte order: the bytes as unsigned, whatever the sign of char.
 bool bytesBefore(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -66,32 +60,55 @@ TextureStatus readTextureFile(const std::string& path, std::vector<std::uint8_t>
 
 }  // namespace
 
-bool findTextureFile(std::span<const std::string> folders, std::string_view fileName,
-                     std::string& path) {
-    if (fileName.empty()) {
-        return false;
-    }
+TextureFolders listTextureFolders(std::span<const std::string> folders) {
+    TextureFolders listed;
     std::vector<std::string> names;
-    std::vector<std::string> candidates;
     for (const std::string& folder : folders) {
+        listed.folders.push_back(folder);
+        std::vector<TextureFolders::Entry>& entries = listed.entries.emplace_back();
         if (!listDirectory(folder.empty() ? "." : folder.c_str(), names)) {
             continue;
         }
-        candidates.clear();
+        entries.reserve(names.size());
         for (std::string& name : names) {
-            if (equalFolded(name, fileName)) {
-                candidates.push_back(std::move(name));
-            }
+            std::string folded = name;
+            std::transform(folded.begin(), folded.end(), folded.begin(), foldLetter);
+            entries.push_back({std::move(folded), std::move(name)});
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const TextureFolders::Entry& a, const TextureFolders::Entry& b) {
+                      return bytesBefore(a.folded, b.folded);
+                  });
+    }
+    return listed;
+}
+
+bool findTextureFile(const TextureFolders& folders, std::string_view fileName, std::string& path) {
+    if (fileName.empty()) {
+        return false;
+    }
+    std::string folded(fileName);
+    std::transform(folded.begin(), folded.end(), folded.begin(), foldLetter);
+    std::vector<const std::string*> candidates;
+    for (std::size_t f = 0; f < folders.folders.size(); ++f) {
+        const std::vector<TextureFolders::Entry>& entries = folders.entries[f];
+        const auto byFolded = [](const TextureFolders::Entry& entry, const std::string& key) {
+            return bytesBefore(entry.folded, key);
+        };
+        candidates.clear();
+        for (auto at = std::lower_bound(entries.begin(), entries.end(), folded, byFolded);
+             at != entries.end() && at->folded == folded; ++at) {
+            candidates.push_back(&at->name);
         }
         // The exact match first, then the case variants in byte order.
         std::sort(candidates.begin(), candidates.end(),
-                  [fileName](const std::string& a, const std::string& b) {
-                      const bool aExact = a == fileName;
-                      const bool bExact = b == fileName;
-                      return aExact != bExact ? aExact : bytesBefore(a, b);
+                  [fileName](const std::string* a, const std::string* b) {
+                      const bool aExact = *a == fileName;
+                      const bool bExact = *b == fileName;
+                      return aExact != bExact ? aExact : bytesBefore(*a, *b);
                   });
-        for (const std::string& name : candidates) {
-            std::string candidate = joinPath(folder, name);
+        for (const std::string* name : candidates) {
+            std::string candidate = joinPath(folders.folders[f], *name);
             if (isRegularFile(candidate.c_str())) {
                 path = std::move(candidate);
                 return true;
@@ -101,7 +118,24 @@ bool findTextureFile(std::span<const std::string> folders, std::string_view file
     return false;
 }
 
+bool findTextureFile(std::span<const std::string> folders, std::string_view fileName,
+                     std::string& path) {
+    if (fileName.empty()) {
+        return false;
+    }
+    return findTextureFile(listTextureFolders(folders), fileName, path);
+}
+
 TextureStatus loadTexture(std::span<const std::string> folders, std::string_view fileName,
+                          EmbeddedTexture& texture) noexcept {
+    try {
+        return loadTexture(listTextureFolders(folders), fileName, texture);
+    } catch (const std::bad_alloc&) {
+        return TextureStatus::outOfMemory;
+    }
+}
+
+TextureStatus loadTexture(const TextureFolders& folders, std::string_view fileName,
                           EmbeddedTexture& texture) noexcept {
     try {
         std::string path;
