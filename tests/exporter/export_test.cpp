@@ -15,6 +15,7 @@
 #include "support/collision_payloads.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
+#include "support/process_runner.h"
 
 namespace grelvin {
 namespace {
@@ -296,6 +297,33 @@ TEST(GltfExportLibrary, ExportsBytesToTheSink) {
     EXPECT_EQ(
         grelvin::exportBytes(notAModel, sizeof notAModel, grelvin::ExportOptions{}, sink, nullptr),
         grelvin::ExportResult::notAModel);
+}
+
+// File to file: the same bytes as in memory, and a failure that keeps the
+// output.
+TEST(GltfExportLibrary, ExportsFileToFile) {
+    testing::ScratchDirectory scratch;
+    const Bytes file = fullModel();
+    const std::string in = (scratch.path / "ship.bin").string();
+    const std::string out = (scratch.path / "ship.gltf").string();
+    ASSERT_TRUE(testing::writeFile(in, file));
+    grelvin::ExportOptions options;
+    options.form = grelvin::GltfForm::json;
+    long errorCode = -1;
+    ASSERT_EQ(grelvin::exportFile(in.c_str(), out.c_str(), options, nullptr, &errorCode),
+              grelvin::ExportResult::exported);
+    ExportReport report;
+    EXPECT_EQ(testing::readFile(out), exported(file, report, GltfForm::json));
+
+    ASSERT_TRUE(testing::writeFile(out, std::string_view("kept")));
+    const std::string missing = (scratch.path / "missing.bin").string();
+    EXPECT_EQ(grelvin::exportFile(missing.c_str(), out.c_str(), options, nullptr, &errorCode),
+              grelvin::ExportResult::cannotOpenInput);
+    EXPECT_EQ(errorCode, 2);  // ENOENT
+    EXPECT_EQ(grelvin::exportFile(in.c_str(), in.c_str(), options, nullptr, nullptr),
+              grelvin::ExportResult::cannotOpenOutput);
+    EXPECT_EQ(testing::readFile(out), "kept");
+    EXPECT_EQ(testing::readFile(in), std::string(file.data.begin(), file.data.end()));
 }
 
 }  // namespace
