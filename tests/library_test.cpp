@@ -62,4 +62,15 @@ TEST(Library, ReportsEachFailureAsItsResult) {
                  "the input is not a binary model file");
 }
 
+// Many threads of one host converting at once, into folders of their own and
+// into one they share, the same output name included: each conversion keeps
+// every guarantee (the host checks the outputs and that no temporary is left).
+TEST(Library, ConcurrentConversionsInOneProcessEachKeepTheirGuarantees) {
+    const grelvin::testing::ScratchDirectory scratch;
+    const grelvin::testing::ProcessResult result = grelvin::testing::runProgram(
+        GRELVIN_THREADED_HOST, {kSample.string(), scratch.path.string(), "8", "40"}, scratch.path);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
 }  // namespace

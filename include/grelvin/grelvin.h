@@ -4,6 +4,13 @@
 // with "1FFE0FNI") into a text model file, byte for byte as the grelvin
 // command does. Plain functions and types; nothing throws across this
 // interface and every outcome is a Result.
+//
+// Threads: every function may be called from any number of threads at once.
+// The library keeps no process-wide mutable state of its own on the way: each
+// call works on its own input, output and memory, and the record of the
+// temporary an unfinished convertFile keeps (for the command's signal
+// handlers) is safe to share. Concurrent calls that write the same output path
+// each leave it holding a complete model; the last to finish wins.
 
 #include <cstddef>
 #include <cstdint>

@@ -46,6 +46,10 @@ bool readInputFile(InputFile& file, std::uint64_t offset, void* buffer, std::siz
 
 void closeInputFile(InputFile& file);
 
+// A temporary output that an interrupting signal must remove; the platform's
+// own record, which a signal handler can read at any moment.
+struct TemporaryEntry;
+
 // An output being written. A regular file (or a path that does not exist
 // yet) is written to a new temporary file beside it, which only a complete,
 // closed model replaces the path with; a device or a pipe is written in
@@ -61,6 +65,7 @@ struct OutputFile {
     std::uint32_t group = 0;
     std::uint64_t written = 0;         // bytes written so far
     std::uint64_t writebackStart = 0;  // where the writeback not yet started begins
+    TemporaryEntry* entry = nullptr;   // the temporary's record, while it exists
 
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "platform/files.h"
@@ -53,14 +55,75 @@ auto sys(Arguments... arguments) {
 
 mode_t gCreationMask = 022;
 
-// The temporary to remove when an interrupting signal ends the run. It is set
-// and cleared only while those signals are blocked, so the handler sees it
-// either whole or not at all.
-char* gPendingTemporary = nullptr;
+}  // namespace
 
-void removePendingTemporary(int signalNumber) {
-    if (gPendingTemporary != nullptr) {
-        ::unlink(gPendingTemporary);
+// The record of one temporary. Records form a list that only grows: a record,
+// once linked, stays for the life of the process and is reused by later
+// outputs, so that a signal handler can walk the list at any moment without a
+// lock, without allocating and without meeting freed memory. A record's path
+// is written only while it is not active; the handler reads the paths of the
+// active records. (A handler in one thread may read a path that another
+// thread is releasing and reusing at that instant: at worst it removes no
+// file, or one of ours that this thread is about to remove anyway.)
+struct TemporaryEntry {
+    TemporaryEntry* next = nullptr;  // set before the record is linked, then fixed
+    std::atomic<bool> claimed{false};
+    std::atomic<bool> active{false};
+    char path[PATH_MAX] = {};
+};
+
+namespace {
+
+static_assert(std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<TemporaryEntry*>::is_always_lock_free,
+              "the signal handler reads the registry without locks");
+
+std::atomic<TemporaryEntry*> gTemporaries{nullptr};
+
+// A record for a new temporary: a free one, or a new one linked at the head.
+// Null when none is free and no memory is left.
+TemporaryEntry* claimEntry() {
+    for (TemporaryEntry* entry = gTemporaries.load(std::memory_order_acquire); entry != nullptr;
+         entry = entry->next) {
+        bool expected = false;
+        if (entry->claimed.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
+            return entry;
+        }
+    }
+    auto* entry = new (std::nothrow) TemporaryEntry;
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    entry->claimed.store(true, std::memory_order_relaxed);
+    entry->next = gTemporaries.load(std::memory_order_relaxed);
+    while (!gTemporaries.compare_exchange_weak(entry->next, entry, std::memory_order_release,
+                                               std::memory_order_relaxed)) {
+    }
+    return entry;
+}
+
+// Call with the interrupting signals blocked.
+void activateEntry(TemporaryEntry& entry, const std::string& path) {
+    std::memcpy(entry.path, path.c_str(), path.size() + 1);
+    entry.active.store(true, std::memory_order_release);
+}
+
+// The record is free again: call with the interrupting signals blocked, once
+// the temporary is renamed or removed.
+void releaseEntry(OutputFile& file) {
+    if (file.entry != nullptr) {
+        file.entry->active.store(false, std::memory_order_release);
+        file.entry->claimed.store(false, std::memory_order_release);
+        file.entry = nullptr;
+    }
+}
+
+void removePendingTemporaries(int signalNumber) {
+    for (TemporaryEntry* entry = gTemporaries.load(std::memory_order_acquire); entry != nullptr;
+         entry = entry->next) {
+        if (entry->active.load(std::memory_order_acquire)) {
+            ::unlink(entry->path);
+        }
     }
     // The handler was reset to the default on entry and the signal is blocked
     // until it returns: raised again, it then ends the process as it would
@@ -68,7 +131,7 @@ void removePendingTemporary(int signalNumber) {
     ::raise(signalNumber);
 }
 
-// Blocks the interrupting signals for its lifetime.
+// Blocks the interrupting signals in the calling thread for its lifetime.
 struct SignalBlock {
     sigset_t previous{};
     SignalBlock() {
@@ -77,18 +140,12 @@ struct SignalBlock {
         for (const int signalNumber : kInterruptSignals) {
             sigaddset(&blocked, signalNumber);
         }
-        sigprocmask(SIG_BLOCK, &blocked, &previous);
+        pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     }
-    ~SignalBlock() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+    ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
     SignalBlock(const SignalBlock&) = delete;
     SignalBlock& operator=(const SignalBlock&) = delete;
 };
-
-// Call with the interrupting signals blocked.
-void setPendingTemporary(const std::string& path) {
-    std::free(gPendingTemporary);
-    gPendingTemporary = path.empty() ? nullptr : ::strdup(path.c_str());
-}
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size != 0) {
@@ -183,14 +240,23 @@ bool createTemporary(OutputFile& file) {
         name.resize(kMaxNameInTemporary);
     }
     std::string pathTemplate = directory + "." + name + ".grelvin-XXXXXX";
+    if (pathTemplate.size() >= sizeof TemporaryEntry::path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    file.entry = claimEntry();
+    if (file.entry == nullptr) {
+        return false;
+    }
     const SignalBlock block;
     const int fd = sys<&PosixCalls::mkostemp>(pathTemplate.data(), O_CLOEXEC);
     if (fd < 0) {
+        releaseEntry(file);
         return false;
     }
     file.handle = fd;
     file.temporaryPath = std::move(pathTemplate);
-    setPendingTemporary(file.temporaryPath);
+    activateEntry(*file.entry, file.temporaryPath);
     return true;
 }
 
@@ -245,7 +311,7 @@ void initPlatform() {
     ::umask(gCreationMask);
 
     struct sigaction action {};
-    action.sa_handler = removePendingTemporary;
+    action.sa_handler = removePendingTemporaries;
     action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : kInterruptSignals) {
@@ -414,7 +480,7 @@ bool commitOutputFile(OutputFile& file) {
             sys<&PosixCalls::rename>(file.temporaryPath.c_str(), file.targetPath.c_str()) == 0;
         if (complete) {
             file.temporaryPath.clear();
-            setPendingTemporary(file.temporaryPath);
+            releaseEntry(file);
         }
     }
     if (!complete) {
@@ -429,11 +495,13 @@ void discardOutputFile(OutputFile& file) {
         sys<&PosixCalls::close>(descriptor(file.handle));
         file.handle = -1;
     }
-    if (!file.temporaryPath.empty()) {
+    if (!file.temporaryPath.empty() || file.entry != nullptr) {
         const SignalBlock block;
-        sys<&PosixCalls::unlink>(file.temporaryPath.c_str());
-        file.temporaryPath.clear();
-        setPendingTemporary(file.temporaryPath);
+        if (!file.temporaryPath.empty()) {
+            sys<&PosixCalls::unlink>(file.temporaryPath.c_str());
+            file.temporaryPath.clear();
+        }
+        releaseEntry(file);
     }
 }
 
