@@ -1,6 +1,7 @@
 // The installed interface, used as a program that links the library would:
 // the same text as the command, and each failure as its own result.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -60,6 +61,36 @@ TEST(Library, ReportsEachFailureAsItsResult) {
               grelvin::Result::writeFailed);
     EXPECT_STREQ(grelvin::describeResult(grelvin::Result::notAModel),
                  "the input is not a binary model file");
+}
+
+// A new output gets the mode any program's new file gets under the process's
+// umask, without the command's start-up; an existing output keeps its own.
+TEST(Library, ANewOutputHonoursTheUmask) {
+    const grelvin::testing::ScratchDirectory scratch;
+    struct Case {
+        mode_t umask;
+        fs::perms created;
+    };
+    using fs::perms;
+    const Case cases[] = {
+        {077, perms::owner_read | perms::owner_write},
+        {022, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read},
+        {027, perms::owner_read | perms::owner_write | perms::group_read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << c.umask);
+        const fs::path output = scratch.path / "new.e";
+        fs::remove(output);
+        const mode_t previous = ::umask(c.umask);
+        const grelvin::Result result =
+            grelvin::convertFile(kSample.c_str(), output.c_str(), nullptr);
+        const grelvin::Result replaced =
+            grelvin::convertFile(kSample.c_str(), output.c_str(), nullptr);
+        ::umask(previous);
+        EXPECT_EQ(result, grelvin::Result::converted);
+        EXPECT_EQ(replaced, grelvin::Result::converted);
+        EXPECT_EQ(fs::status(output).permissions(), c.created);
+    }
 }
 
 // Many threads of one host converting at once, into folders of their own and

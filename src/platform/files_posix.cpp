@@ -1,12 +1,17 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/random.h>
+#endif
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -53,7 +58,38 @@ auto sys(Arguments... arguments) {
     return (calls.*Call)(calls.context, arguments...);
 }
 
-mode_t gCreationMask = 022;
+// How many names a temporary is tried under before its creation fails: each
+// name exists already with a chance of one in 62^6.
+constexpr int kTemporaryAttempts = 100;
+
+// Fills the six characters at `suffix` with a name part not guessed from the
+// last: the system's random bytes, or when it has none to give the clock and
+// a count of the names made.
+void fillRandomSuffix(char* suffix) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> namesMade{0};
+    std::uint64_t bits = 0;
+#ifdef __linux__
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
+#endif
+    {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        bits = (static_cast<std::uint64_t>(now.tv_sec) << 30U) ^
+               static_cast<std::uint64_t>(now.tv_nsec) ^
+               (static_cast<std::uint64_t>(::getpid()) << 40U) ^
+               (namesMade.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15U);
+        // The finalizer of splitmix64 spreads every input bit over the word.
+        bits = (bits ^ (bits >> 30U)) * 0xBF58476D1CE4E5B9U;
+        bits = (bits ^ (bits >> 27U)) * 0x94D049BB133111EBU;
+        bits ^= bits >> 31U;
+    }
+    for (int index = 0; index < 6; ++index) {
+        suffix[index] = kAlphabet[bits % 62U];
+        bits /= 62U;
+    }
+}
 
 }  // namespace
 
@@ -106,6 +142,10 @@ TemporaryEntry* claimEntry() {
 void activateEntry(TemporaryEntry& entry, const std::string& path) {
     std::memcpy(entry.path, path.c_str(), path.size() + 1);
     entry.active.store(true, std::memory_order_release);
+}
+
+void deactivateEntry(TemporaryEntry& entry) {
+    entry.active.store(false, std::memory_order_release);
 }
 
 // The record is free again: call with the interrupting signals blocked, once
@@ -248,16 +288,35 @@ bool createTemporary(OutputFile& file) {
     if (file.entry == nullptr) {
         return false;
     }
+    // A new output is created as any program creates a file, so that the
+    // kernel applies the process's umask (or the directory's default ACL).
+    // The temporary of an existing output is private until its mode is set.
+    const mode_t mode = file.keepsOwner ? 0600U : 0666U;
+    char* const suffix = pathTemplate.data() + pathTemplate.size() - 6;
     const SignalBlock block;
-    const int fd = sys<&PosixCalls::mkostemp>(pathTemplate.data(), O_CLOEXEC);
-    if (fd < 0) {
-        releaseEntry(file);
-        return false;
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        fillRandomSuffix(suffix);
+        // Recorded before it exists, so that no moment passes in which the
+        // file exists unrecorded.
+        activateEntry(*file.entry, pathTemplate);
+        const int fd = sys<&PosixCalls::open>(pathTemplate.c_str(),
+                                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            file.handle = fd;
+            file.temporaryPath = std::move(pathTemplate);
+            return true;
+        }
+        const int error = errno;
+        deactivateEntry(*file.entry);
+        errno = error;
+        if (error != EEXIST) {
+            break;
+        }
     }
-    file.handle = fd;
-    file.temporaryPath = std::move(pathTemplate);
-    activateEntry(*file.entry, file.temporaryPath);
-    return true;
+    const int error = errno;
+    releaseEntry(file);
+    errno = error;
+    return false;
 }
 
 }  // namespace
@@ -283,7 +342,6 @@ const PosixCalls& realPosixCalls() {
         [](void*, const char* path, char* buffer, std::size_t size) {
             return ::readlink(path, buffer, size);
         },
-        [](void*, char* pathTemplate, int flags) { return ::mkostemp(pathTemplate, flags); },
         [](void*, int fd, mode_t mode) { return ::fchmod(fd, mode); },
         [](void*, int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); },
         [](void*, int fd) { return ::fdatasync(fd); },
@@ -306,9 +364,6 @@ void initPlatform() {
     // reports and cleans up after, instead of ending the process.
     ::signal(SIGXFSZ, SIG_IGN);
     ::signal(SIGPIPE, SIG_IGN);
-
-    gCreationMask = ::umask(022);
-    ::umask(gCreationMask);
 
     struct sigaction action {};
     action.sa_handler = removePendingTemporaries;
@@ -429,8 +484,6 @@ bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) 
         file.mode = status.st_mode & 07777U;
         file.owner = status.st_uid;
         file.group = status.st_gid;
-    } else {
-        file.mode = 0666U & ~gCreationMask;
     }
     return createTemporary(file);
 }
@@ -469,7 +522,10 @@ bool commitOutputFile(OutputFile& file) {
     }
     // After the owner, which clears the set-user-ID bits. A file system
     // without permission bits refuses; the model is then kept all the same.
-    static_cast<void>(sys<&PosixCalls::fchmod>(fd, static_cast<mode_t>(file.mode)));
+    // A new output has the mode it was created with.
+    if (file.keepsOwner) {
+        static_cast<void>(sys<&PosixCalls::fchmod>(fd, static_cast<mode_t>(file.mode)));
+    }
     file.handle = -1;
     if (sys<&PosixCalls::close>(fd) != 0) {
         complete = false;
