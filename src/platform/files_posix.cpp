@@ -187,6 +187,53 @@ struct SignalBlock {
     SignalBlock& operator=(const SignalBlock&) = delete;
 };
 
+// Holds back, in the calling thread, the signals a write raises when it
+// passes the file size limit (SIGXFSZ) or meets a pipe without a reader
+// (SIGPIPE): the write then fails with EFBIG or EPIPE, which the caller
+// reports, instead of the signal ending the process. The process's handling
+// of these signals is left alone: the library's host may rely on it.
+struct WriteSignalHold {
+    sigset_t previous{};
+    sigset_t held{};  // the signals blocked here that were not blocked before
+
+    WriteSignalHold() {
+        sigset_t raisedByWrites;
+        sigemptyset(&raisedByWrites);
+        sigaddset(&raisedByWrites, SIGXFSZ);
+        sigaddset(&raisedByWrites, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &raisedByWrites, &previous);
+        sigemptyset(&held);
+        for (const int signalNumber : {SIGXFSZ, SIGPIPE}) {
+            if (sigismember(&previous, signalNumber) == 0) {
+                sigaddset(&held, signalNumber);
+            }
+        }
+    }
+
+    // After a failed write: takes the signal it raised, so that unblocking
+    // does not deliver it. One that the caller blocked stays the caller's.
+    void consumeRaised() {
+        sigset_t pending;
+        if (sigpending(&pending) != 0) {
+            return;
+        }
+        for (const int signalNumber : {SIGXFSZ, SIGPIPE}) {
+            if (sigismember(&held, signalNumber) == 1 && sigismember(&pending, signalNumber) == 1) {
+                sigset_t one;
+                sigemptyset(&one);
+                sigaddset(&one, signalNumber);
+                const struct timespec noWait {};
+                while (sigtimedwait(&one, nullptr, &noWait) == signalNumber) {
+                }
+            }
+        }
+    }
+
+    ~WriteSignalHold() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    WriteSignalHold(const WriteSignalHold&) = delete;
+    WriteSignalHold& operator=(const WriteSignalHold&) = delete;
+};
+
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size != 0) {
         const ssize_t written = sys<&PosixCalls::write>(fd, data, size);
@@ -489,7 +536,14 @@ bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) 
 }
 
 bool writeOutputFile(OutputFile& file, const char* data, std::size_t size) {
-    if (file.handle < 0 || !writeAll(descriptor(file.handle), data, size)) {
+    if (file.handle < 0) {
+        return false;
+    }
+    WriteSignalHold hold;
+    if (!writeAll(descriptor(file.handle), data, size)) {
+        const int error = errno;
+        hold.consumeRaised();
+        errno = error;
         return false;
     }
     file.written += size;
