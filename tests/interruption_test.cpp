@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -211,7 +212,7 @@ TEST_F(Interruption, InputsOfAnySizeAreReadThroughBoundedMemory) {
     const auto start = std::chrono::steady_clock::now();
     ProcessResult result = runWith({"archive.bin", "archive.e"}, limited);
     EXPECT_EQ(result.standardOutput,
-              testing::kBanner + "File type should be 1FFE0FNI, is PK\x03\x04\n");
+              testing::kBanner + "File type should be 1FFE0FNI, is PK\\x03\\x04\n");
     EXPECT_EQ(result.exitStatus, 1);
     // Refused from its first bytes, not after reading gigabytes: well under
     // the seconds a read of the whole file takes.
@@ -254,6 +255,12 @@ TEST_F(Interruption, AnEndlessStreamEndsWithinBoundedMemory) {
     EXPECT_EQ(random.exitStatus, 1);
     EXPECT_TRUE(
         random.standardOutput.starts_with(testing::kBanner + "File type should be 1FFE0FNI, is "));
+    // Random bytes make one line, with no control byte in it.
+    const std::string line = random.standardOutput.substr(testing::kBanner.size());
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_TRUE(std::none_of(line.begin(), line.end() - 1, [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    }));
     EXPECT_FALSE(fs::exists(at("random.e")));
 }
 
