@@ -44,8 +44,19 @@ constexpr int kMaxLinkDepth = 40;
 // the temporary's name stays within the file system's limit on a name.
 constexpr std::size_t kMaxNameInTemporary = 200;
 
-// The signals after which the temporary is removed before the process ends.
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals after which the temporary is removed before the process ends:
+// every one whose default action ends the process and that a user, a shell, a
+// batch tool or a resource limit sends. (SIGKILL cannot be caught; the
+// signals of a fault in the program itself are left to end it at once.)
+constexpr int kInterruptSignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 int descriptor(std::intptr_t handle) {
     return static_cast<int>(handle);
