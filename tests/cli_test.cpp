@@ -154,6 +154,9 @@ TEST_F(GrelvinRun, ReportsAnOutputThatCannotBeOpened) {
     fs::create_directory(at("dir.e"));
     expectFailure(run({"box.bin", "nodir/out.e"}), "Error opening output file nodir/out.e\n");
     expectFailure(run({"box.bin", "dir.e"}), "Error opening output file dir.e\n");
+    // An empty path names no file: nothing is created, not even a temporary.
+    expectFailure(run({"box.bin", ""}), "Error opening output file \n");
+    EXPECT_EQ(directoryListing(scratch.path), (std::vector<std::string>{"box.bin", "dir.e"}));
 }
 
 TEST_F(GrelvinRun, ReadsItsInputFromAPipe) {

@@ -72,6 +72,50 @@ TEST(Library, ReportsEachFailureAsItsResult) {
                  "the input is not a binary model file");
 }
 
+// Arguments that name nothing are refused as such, before anything is opened
+// or created, and the error code is always written.
+TEST(Library, RefusesArgumentsThatNameNothing) {
+    const grelvin::testing::ScratchDirectory scratch;
+    const fs::path previous = fs::current_path();
+    fs::current_path(scratch.path);  // where an empty output path would land
+    const std::string model = grelvin::testing::readFile(kSample);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(model.data());
+    std::string text;
+    struct Case {
+        const char* name;
+        grelvin::Result result;
+        long errorCode;  // as written; 0 for a conversion in memory, which has none
+    };
+    long code = -1;
+    const auto file = [&code](const char* in, const char* out) {
+        code = -1;
+        return grelvin::convertFile(in, out, &code);
+    };
+    const std::string input = kSample.string();
+    const Case cases[] = {
+        {"a null input path", file(nullptr, "out.e"), code},
+        {"a null output path", file(input.c_str(), nullptr), code},
+        {"an empty input path", file("", "out.e"), code},
+        {"an empty output path", file(input.c_str(), ""), code},
+        {"a sink without write", grelvin::convertBytes(bytes, model.size(), "ship.bin", {}), 0},
+        {"no bytes but a size", grelvin::convertBytes(nullptr, 10, "ship.bin", {&text, appendTo}),
+         0},
+    };
+    fs::current_path(previous);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, grelvin::Result::invalidArgument);
+        EXPECT_EQ(c.errorCode, 0);
+    }
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(grelvin::testing::directoryListing(scratch.path), std::vector<std::string>{});
+    EXPECT_STREQ(grelvin::describeResult(grelvin::Result::invalidArgument),
+                 "an argument is null or empty");
+    // No bytes and no size is an empty input, not a fault of the arguments.
+    EXPECT_EQ(grelvin::convertBytes(nullptr, 0, "empty.bin", {&text, appendTo}),
+              grelvin::Result::notAModel);
+}
+
 // A new output gets the mode any program's new file gets under the process's
 // umask, without the command's start-up; an existing output keeps its own.
 TEST(Library, ANewOutputHonoursTheUmask) {

@@ -25,7 +25,9 @@ enum class Result {
     readFailed,        // a read of the input failed (an I/O error, not its end)
     streamTooLong,     // a pipe or device input delivered more than 64 MiB
     outOfMemory,
-    writeFailed,  // the sink, or the output file, refused bytes
+    writeFailed,      // the sink, or the output file, refused bytes
+    invalidArgument,  // a path null or empty, a sink without write, or bytes
+                      // null with a size: refused before anything is opened
 };
 
 // Where the text goes: `write` gets the text in blocks, in order, and returns
@@ -44,7 +46,7 @@ Result convertBytes(const std::uint8_t* data, std::size_t size, const char* inpu
 // Converts the file at `inputPath` into `outputPath`, as the command does:
 // the output path holds either what it held before or the complete new model,
 // whatever happens. `errorCode`, when not null, receives the system's code
-// of a failed open of the input.
+// of a failed open of the input, and 0 for every other result.
 Result convertFile(const char* inputPath, const char* outputPath, long* errorCode) noexcept;
 
 // A short English description of a result, for messages.

@@ -76,8 +76,8 @@ struct OutputFile {
 };
 
 // Prepares writing `path`: creates the temporary (or opens a device or pipe).
-// Refuses, before anything is created, a path that names the file open as
-// `input` under any name. Nothing under `path` changes until commit.
+// Refuses, before anything is created, an empty path and a path that names
+// the file open as `input` under any name. Nothing under `path` changes until commit.
 bool openOutputFile(const char* path, const InputFile& input, OutputFile& file);
 
 // Writes all of `data`; false on any failure, a write that makes no progress

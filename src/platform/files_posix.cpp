@@ -508,6 +508,10 @@ void closeInputFile(InputFile& file) {
 bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) {
     discardOutputFile(file);
     file = OutputFile();
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;  // names no file, as open("") says
+        return false;
+    }
     struct stat inputStatus {};
     if (sys<&PosixCalls::fstat>(descriptor(input.handle), &inputStatus) != 0) {
         return false;
