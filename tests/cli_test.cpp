@@ -110,6 +110,30 @@ TEST_F(GrelvinRun, WrongMagicCreatesNoOutputAndKeepsAnExistingOne) {
     expectFailure(run({"text.bin"}), "File type should be 1FFE0FNI, is all sixteen byte\n");
 }
 
+// The message is one line whatever the header holds: control bytes (below
+// 0x20, and 0x7F) are shown as \xNN, every other byte as it is.
+TEST_F(GrelvinRun, TheWrongMagicMessageIsOneLineWhateverTheHeaderHolds) {
+    struct Case {
+        std::string header;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"AB\nCD\r\nEF\x1b[2J", "AB\\x0ACD\\x0D\\x0AEF\\x1B[2J"},
+        {"PK\x03\x04", "PK\\x03\\x04"},
+        {"\x7f\x01\x1f ok~", "\\x7F\\x01\\x1F ok~"},
+        {"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t",
+         "\\x09\\x09\\x09\\x09\\x09\\x09\\x09\\x09\\x09\\x09\\x09\\x09\\x09\\x09\\x09\\x09"},
+        {"caf\xc3\xa9 \x80\xff", "caf\xc3\xa9 \x80\xff"},
+        {"back\\slash \"q\"", "back\\slash \"q\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        writeFile(at("odd.bin"), c.header);
+        expectFailure(run({"odd.bin"}), "File type should be 1FFE0FNI, is " + c.shown + "\n");
+        EXPECT_FALSE(fs::exists(at("odd.e")));
+    }
+}
+
 TEST_F(GrelvinRun, RefusesTheInputFileUnderAnotherName) {
     writeBox("in.bin");
     fs::create_directory(at("sub"));
@@ -130,6 +154,9 @@ TEST_F(GrelvinRun, ReportsAnOutputThatCannotBeOpened) {
     fs::create_directory(at("dir.e"));
     expectFailure(run({"box.bin", "nodir/out.e"}), "Error opening output file nodir/out.e\n");
     expectFailure(run({"box.bin", "dir.e"}), "Error opening output file dir.e\n");
+    // An empty path names no file: nothing is created, not even a temporary.
+    expectFailure(run({"box.bin", ""}), "Error opening output file \n");
+    EXPECT_EQ(directoryListing(scratch.path), (std::vector<std::string>{"box.bin", "dir.e"}));
 }
 
 TEST_F(GrelvinRun, ReadsItsInputFromAPipe) {

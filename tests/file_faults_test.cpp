@@ -35,7 +35,7 @@ enum class Call {
     fdatasync,
     closeOutput,
     rename,
-    mkostemp
+    createTemporary
 };
 
 // What goes wrong, and the state the faulty calls keep.
@@ -130,12 +130,17 @@ struct FaultyCalls {
             Faults& f = faultsOf(context);
             return failsNow(f, Call::rename) ? fail<int>(f) : ::rename(from, to);
         };
-        calls.mkostemp = [](void* context, char* pathTemplate, int flags) {
+        // The temporary is the one file the layer creates.
+        calls.open = [](void* context, const char* path, int flags, mode_t mode) {
             Faults& f = faultsOf(context);
-            if (failsNow(f, Call::mkostemp))
+            if ((flags & O_CREAT) == 0) {
+                return ::open(path, flags, mode);
+            }
+            if (failsNow(f, Call::createTemporary)) {
                 return fail<int>(f);
-            f.temporaryFd = ::mkostemp(pathTemplate, flags);
-            f.temporaryPath = pathTemplate;
+            }
+            f.temporaryFd = ::open(path, flags, mode);
+            f.temporaryPath = path;
             return f.temporaryFd;
         };
         posixCalls() = calls;
@@ -219,7 +224,11 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
          {.failing = Call::rename, .error = EXDEV},
          ConversionStatus::writeFailed},
         {"no temporary can be created",
-         {.failing = Call::mkostemp, .error = EACCES},
+         {.failing = Call::createTemporary, .error = EACCES},
+         ConversionStatus::cannotOpenOutput},
+        // Another name is tried while the name is taken, but not forever.
+        {"every temporary name taken",
+         {.failing = Call::createTemporary, .error = EEXIST},
          ConversionStatus::cannotOpenOutput},
     };
     const std::string old = "the old model, which must survive\n";

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/conversion_checks.h"
@@ -79,8 +81,19 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
                                                .count());
     int interrupted = 0;
     int completed = 0;
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-        for (const long percent : {0L, 5L, 15L, 30L, 45L, 60L, 75L, 90L, 500L}) {
+    // Every signal that ends a process by default and that users, shells,
+    // batch tools and resource limits send; fewer moments for the rarer ones.
+    const std::vector<long> everyMoment = {0L, 5L, 15L, 30L, 45L, 60L, 75L, 90L, 500L};
+    const std::vector<long> someMoments = {5L, 30L, 60L, 90L, 500L};
+    const std::pair<int, const std::vector<long>*> signalsAndMoments[] = {
+        {SIGINT, &everyMoment},  {SIGTERM, &everyMoment}, {SIGHUP, &everyMoment},
+        {SIGKILL, &everyMoment}, {SIGQUIT, &someMoments}, {SIGALRM, &someMoments},
+        {SIGUSR1, &someMoments}, {SIGUSR2, &someMoments}, {SIGVTALRM, &someMoments},
+        {SIGPROF, &someMoments}, {SIGXCPU, &someMoments}, {SIGIO, &someMoments},
+        {SIGPWR, &someMoments},
+    };
+    for (const auto& [signalNumber, moments] : signalsAndMoments) {
+        for (const long percent : *moments) {
             const long delay = runTime * percent / 100 + (percent > 100 ? 50000L : 0L);
             SCOPED_TRACE(::testing::Message()
                          << "signal " << signalNumber << " after " << delay << " us");
@@ -117,6 +130,25 @@ TEST_F(Interruption, ASignalAtAnyPointLeavesTheOldOutputOrTheCompleteNewOne) {
     // after their end.
     EXPECT_GT(interrupted, 3);
     EXPECT_GT(completed, 3);
+}
+
+// A signal the caller ignores (nohup, a background job) stays ignored: the
+// run goes on and converts.
+TEST_F(Interruption, AnIgnoredSignalStaysIgnored) {
+    const testing::Bytes model = testing::generateModel(testing::maximumModelShape(), 1);
+    writeFile(at("max.bin"), model);
+    const std::string newText = convertToText(model, "max.bin");
+    for (const int signalNumber : {SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(::testing::Message() << "signal " << signalNumber);
+        fs::remove(at("max.e"));
+        const ProcessResult result = runWith({"max.bin"}, {.signalToSend = signalNumber,
+                                                           .signalDelayMicroseconds = 20000,
+                                                           .ignoredSignal = signalNumber});
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_TRUE(readFile(at("max.e")) == newText);
+        EXPECT_EQ(directoryListing(scratch.path), (std::vector<std::string>{"max.bin", "max.e"}));
+    }
 }
 
 TEST_F(Interruption, TwoRunsOnTheSameOutputEachLeaveACompleteModel) {
@@ -211,7 +243,7 @@ TEST_F(Interruption, InputsOfAnySizeAreReadThroughBoundedMemory) {
     const auto start = std::chrono::steady_clock::now();
     ProcessResult result = runWith({"archive.bin", "archive.e"}, limited);
     EXPECT_EQ(result.standardOutput,
-              testing::kBanner + "File type should be 1FFE0FNI, is PK\x03\x04\n");
+              testing::kBanner + "File type should be 1FFE0FNI, is PK\\x03\\x04\n");
     EXPECT_EQ(result.exitStatus, 1);
     // Refused from its first bytes, not after reading gigabytes: well under
     // the seconds a read of the whole file takes.
@@ -254,6 +286,12 @@ TEST_F(Interruption, AnEndlessStreamEndsWithinBoundedMemory) {
     EXPECT_EQ(random.exitStatus, 1);
     EXPECT_TRUE(
         random.standardOutput.starts_with(testing::kBanner + "File type should be 1FFE0FNI, is "));
+    // Random bytes make one line, with no control byte in it.
+    const std::string line = random.standardOutput.substr(testing::kBanner.size());
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_TRUE(std::none_of(line.begin(), line.end() - 1, [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    }));
     EXPECT_FALSE(fs::exists(at("random.e")));
 }
 

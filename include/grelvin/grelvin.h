@@ -9,6 +9,14 @@
 // The conversion is in the library grelvin (CMake target grelvin::grelvin,
 // pkg-config grelvin); the export in grelvin-export (grelvin::export,
 // pkg-config grelvin-export), installed when grelvin was built with it.
+//
+// Threads: every function, the export's too, may be called from any number of
+// threads at once. The library keeps no process-wide mutable state of its own
+// on the way: each call works on its own input, output and memory, and the
+// record of the temporary an unfinished convertFile or exportFile keeps (for
+// the command's signal handlers) is safe to share. Concurrent calls that write
+// the same output path each leave it holding a complete file; the last to
+// finish wins.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +33,9 @@ enum class Result {
     readFailed,        // a read of the input failed (an I/O error, not its end)
     streamTooLong,     // a pipe or device input delivered more than 64 MiB
     outOfMemory,
-    writeFailed,  // the sink, or the output file, refused bytes
+    writeFailed,      // the sink, or the output file, refused bytes
+    invalidArgument,  // a path null or empty, a sink without write, or bytes
+                      // null with a size: refused before anything is opened
 };
 
 // Where the text goes: `write` gets the text in blocks, in order, and returns
@@ -44,7 +54,7 @@ Result convertBytes(const std::uint8_t* data, std::size_t size, const char* inpu
 // Converts the file at `inputPath` into `outputPath`, as the command does:
 // the output path holds either what it held before or the complete new model,
 // whatever happens. `errorCode`, when not null, receives the system's code
-// of a failed open of the input.
+// of a failed open of the input, and 0 for every other result.
 Result convertFile(const char* inputPath, const char* outputPath, long* errorCode) noexcept;
 
 // A short English description of a result, for messages.
@@ -60,8 +70,10 @@ enum class ExportResult {
     readFailed,        // a read of the input failed (an I/O error, not its end)
     streamTooLong,     // a pipe or device input delivered more than 64 MiB
     outOfMemory,
-    writeFailed,  // the sink, or the output file, refused bytes
-    tooLarge,     // the result would pass the 4 GiB that binary glTF can address
+    writeFailed,      // the sink, or the output file, refused bytes
+    tooLarge,         // the result would pass the 4 GiB that binary glTF can address
+    invalidArgument,  // a path null or empty, a sink without write, or bytes
+                      // null with a size: refused before anything is opened
 };
 
 enum class GltfForm {

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <new>
+#include <tuple>
 
 #include "conversion/convert_model.h"
+#include "model/escaped_byte.h"
 #include "model/until_zero.h"
 #include "platform/files.h"
 #include "writer/number_forms.h"
@@ -21,6 +23,26 @@ std::string_view headerText(const FileHeader& header) {
         std::string_view(reinterpret_cast<const char*>(header.bytes.data()), header.bytes.size()));
 }
 
+// Room for the header with every byte escaped.
+constexpr std::size_t kHeaderLineSize =
+    kHexEscapeSize * std::tuple_size_v<decltype(FileHeader::bytes)>;
+
+// The header bytes as one line of text: each control byte as \xNN, the
+// others as they are. Written into `out`; no allocation, as for every message.
+std::string_view headerLine(const FileHeader& header, char (&out)[kHeaderLineSize]) {
+    std::size_t length = 0;
+    for (const char c : headerText(header)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isControlByte(byte)) {
+            writeHexEscape(byte, out + length);
+            length += kHexEscapeSize;
+        } else {
+            out[length++] = c;
+        }
+    }
+    return {out, length};
+}
+
 // The one line that tells why a conversion failed.
 void reportFailure(const ConversionResult& result, std::string_view inputPath,
                    std::string_view outputPath) {
@@ -34,9 +56,11 @@ void reportFailure(const ConversionResult& result, std::string_view inputPath,
             writeConsoleLine("Can't open input file! Status = ", std::string_view(digits, length));
             return;
         }
-        case ConversionStatus::wrongMagic:
-            writeConsoleLine("File type should be 1FFE0FNI, is ", headerText(result.header));
+        case ConversionStatus::wrongMagic: {
+            char line[kHeaderLineSize];
+            writeConsoleLine("File type should be 1FFE0FNI, is ", headerLine(result.header, line));
             return;
+        }
         case ConversionStatus::cannotOpenOutput:
             writeConsoleLine("Error opening output file ", outputPath);
             return;

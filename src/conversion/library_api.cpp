@@ -37,7 +37,7 @@ Result resultOf(ConversionStatus status) {
 Result convertBytes(const std::uint8_t* data, std::size_t size, const char* inputName,
                     Sink sink) noexcept {
     if ((data == nullptr && size != 0) || sink.write == nullptr) {
-        return Result::readFailed;
+        return Result::invalidArgument;
     }
     const std::span<const std::uint8_t> bytes =
         data == nullptr ? std::span<const std::uint8_t>() : std::span(data, size);
@@ -46,8 +46,12 @@ Result convertBytes(const std::uint8_t* data, std::size_t size, const char* inpu
 }
 
 Result convertFile(const char* inputPath, const char* outputPath, long* errorCode) noexcept {
-    if (inputPath == nullptr || outputPath == nullptr) {
-        return inputPath == nullptr ? Result::cannotOpenInput : Result::cannotOpenOutput;
+    if (errorCode != nullptr) {
+        *errorCode = 0;
+    }
+    if (inputPath == nullptr || outputPath == nullptr || *inputPath == '\0' ||
+        *outputPath == '\0') {
+        return Result::invalidArgument;
     }
     const ConversionResult result = convertModelFile(inputPath, outputPath, inputPath);
     if (errorCode != nullptr) {
@@ -74,6 +78,8 @@ const char* describeResult(Result result) noexcept {
             return "out of memory";
         case Result::writeFailed:
             return "the output could not be written";
+        case Result::invalidArgument:
+            return "an argument is null or empty";
     }
     return "unknown result";
 }

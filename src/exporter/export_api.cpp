@@ -86,7 +86,7 @@ void copyReport(const exporter::ExportReport& from, ExportReport& to) {
 ExportResult exportBytes(const std::uint8_t* data, std::size_t size, const ExportOptions& options,
                          Sink sink, ExportReport* report) noexcept {
     if ((data == nullptr && size != 0) || sink.write == nullptr) {
-        return ExportResult::readFailed;
+        return ExportResult::invalidArgument;
     }
     try {
         const std::span<const std::uint8_t> bytes =
@@ -105,9 +105,12 @@ ExportResult exportBytes(const std::uint8_t* data, std::size_t size, const Expor
 
 ExportResult exportFile(const char* inputPath, const char* outputPath, const ExportOptions& options,
                         ExportReport* report, long* errorCode) noexcept {
-    if (inputPath == nullptr || outputPath == nullptr) {
-        return inputPath == nullptr ? ExportResult::cannotOpenInput
-                                    : ExportResult::cannotOpenOutput;
+    if (errorCode != nullptr) {
+        *errorCode = 0;
+    }
+    if (inputPath == nullptr || outputPath == nullptr || *inputPath == '\0' ||
+        *outputPath == '\0') {
+        return ExportResult::invalidArgument;
     }
     try {
         exporter::ExportReport found;
@@ -145,6 +148,8 @@ const char* describeExportResult(ExportResult result) noexcept {
             return "the output could not be written";
         case ExportResult::tooLarge:
             return "the glTF would be larger than 4 GiB";
+        case ExportResult::invalidArgument:
+            return "an argument is null or empty";
     }
     return "unknown result";
 }

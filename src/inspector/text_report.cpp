@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "model/escaped_byte.h"
+
 namespace grelvin::inspector {
 
 namespace {
@@ -17,10 +19,10 @@ std::string quoted(std::string_view bytes) {
     std::string text = "\"";
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '"' || c == '\\') {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            text += escape;
+        if (isControlByte(byte) || c == '"' || c == '\\') {
+            char escape[kHexEscapeSize];
+            writeHexEscape(byte, escape);
+            text.append(escape, kHexEscapeSize);
         } else {
             text += latin1ToUtf8(std::string_view(&c, 1));
         }
@@ -42,9 +44,9 @@ std::string idColumn(ChunkId id) {
         if (byte >= 0x21 && byte <= 0x7E) {
             text.push_back(c);
         } else {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            text += escape;
+            char escape[kHexEscapeSize];
+            writeHexEscape(byte, escape);
+            text.append(escape, kHexEscapeSize);
         }
     }
     return text.size() < 4 ? text + std::string(4 - text.size(), ' ') : text;

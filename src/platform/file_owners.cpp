@@ -35,7 +35,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       owner(other.owner),
       group(other.group),
       written(other.written),
-      writebackStart(other.writebackStart) {}
+      writebackStart(other.writebackStart),
+      entry(std::exchange(other.entry, nullptr)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -50,6 +51,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         group = other.group;
         written = other.written;
         writebackStart = other.writebackStart;
+        entry = std::exchange(other.entry, nullptr);
     }
     return *this;
 }

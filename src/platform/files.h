@@ -63,6 +63,10 @@ bool isRegularFile(const char* path);
 // partial listing.
 bool listDirectory(const char* path, std::vector<std::string>& names);
 
+// A temporary output that an interrupting signal must remove; the platform's
+// own record, which a signal handler can read at any moment.
+struct TemporaryEntry;
+
 // An output being written. A regular file (or a path that does not exist
 // yet) is written to a new temporary file beside it, which only a complete,
 // closed model replaces the path with; a device or a pipe is written in
@@ -78,6 +82,7 @@ struct OutputFile {
     std::uint32_t group = 0;
     std::uint64_t written = 0;         // bytes written so far
     std::uint64_t writebackStart = 0;  // where the writeback not yet started begins
+    TemporaryEntry* entry = nullptr;   // the temporary's record, while it exists
 
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
@@ -88,8 +93,8 @@ struct OutputFile {
 };
 
 // Prepares writing `path`: creates the temporary (or opens a device or pipe).
-// Refuses, before anything is created, a path that names the file open as
-// `input` under any name. Nothing under `path` changes until commit.
+// Refuses, before anything is created, an empty path and a path that names
+// the file open as `input` under any name. Nothing under `path` changes until commit.
 bool openOutputFile(const char* path, const InputFile& input, OutputFile& file);
 
 // Writes all of `data`; false on any failure, a write that makes no progress

@@ -2,14 +2,21 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/random.h>
+#endif
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/files.h"
@@ -39,8 +46,19 @@ constexpr int kMaxLinkDepth = 40;
 // the temporary's name stays within the file system's limit on a name.
 constexpr std::size_t kMaxNameInTemporary = 200;
 
-// The signals after which the temporary is removed before the process ends.
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals after which the temporary is removed before the process ends:
+// every one whose default action ends the process and that a user, a shell, a
+// batch tool or a resource limit sends. (SIGKILL cannot be caught; the
+// signals of a fault in the program itself are left to end it at once.)
+constexpr int kInterruptSignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 int descriptor(std::intptr_t handle) {
     return static_cast<int>(handle);
@@ -53,16 +71,112 @@ auto sys(Arguments... arguments) {
     return (calls.*Call)(calls.context, arguments...);
 }
 
-mode_t gCreationMask = 022;
+// How many names a temporary is tried under before its creation fails: each
+// name exists already with a chance of one in 62^6.
+constexpr int kTemporaryAttempts = 100;
 
-// The temporary to remove when an interrupting signal ends the run. It is set
-// and cleared only while those signals are blocked, so the handler sees it
-// either whole or not at all.
-char* gPendingTemporary = nullptr;
+// Fills the six characters at `suffix` with a name part not guessed from the
+// last: the system's random bytes, or when it has none to give the clock and
+// a count of the names made.
+void fillRandomSuffix(char* suffix) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> namesMade{0};
+    std::uint64_t bits = 0;
+#ifdef __linux__
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
+#endif
+    {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        bits = (static_cast<std::uint64_t>(now.tv_sec) << 30U) ^
+               static_cast<std::uint64_t>(now.tv_nsec) ^
+               (static_cast<std::uint64_t>(::getpid()) << 40U) ^
+               (namesMade.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15U);
+        // The finalizer of splitmix64 spreads every input bit over the word.
+        bits = (bits ^ (bits >> 30U)) * 0xBF58476D1CE4E5B9U;
+        bits = (bits ^ (bits >> 27U)) * 0x94D049BB133111EBU;
+        bits ^= bits >> 31U;
+    }
+    for (int index = 0; index < 6; ++index) {
+        suffix[index] = kAlphabet[bits % 62U];
+        bits /= 62U;
+    }
+}
 
-void removePendingTemporary(int signalNumber) {
-    if (gPendingTemporary != nullptr) {
-        ::unlink(gPendingTemporary);
+}  // namespace
+
+// The record of one temporary. Records form a list that only grows: a record,
+// once linked, stays for the life of the process and is reused by later
+// outputs, so that a signal handler can walk the list at any moment without a
+// lock, without allocating and without meeting freed memory. A record's path
+// is written only while it is not active; the handler reads the paths of the
+// active records. (A handler in one thread may read a path that another
+// thread is releasing and reusing at that instant: at worst it removes no
+// file, or one of ours that this thread is about to remove anyway.)
+struct TemporaryEntry {
+    TemporaryEntry* next = nullptr;  // set before the record is linked, then fixed
+    std::atomic<bool> claimed{false};
+    std::atomic<bool> active{false};
+    char path[PATH_MAX] = {};
+};
+
+namespace {
+
+static_assert(std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<TemporaryEntry*>::is_always_lock_free,
+              "the signal handler reads the registry without locks");
+
+std::atomic<TemporaryEntry*> gTemporaries{nullptr};
+
+// A record for a new temporary: a free one, or a new one linked at the head.
+// Null when none is free and no memory is left.
+TemporaryEntry* claimEntry() {
+    for (TemporaryEntry* entry = gTemporaries.load(std::memory_order_acquire); entry != nullptr;
+         entry = entry->next) {
+        bool expected = false;
+        if (entry->claimed.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
+            return entry;
+        }
+    }
+    auto* entry = new (std::nothrow) TemporaryEntry;
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    entry->claimed.store(true, std::memory_order_relaxed);
+    entry->next = gTemporaries.load(std::memory_order_relaxed);
+    while (!gTemporaries.compare_exchange_weak(entry->next, entry, std::memory_order_release,
+                                               std::memory_order_relaxed)) {
+    }
+    return entry;
+}
+
+// Call with the interrupting signals blocked.
+void activateEntry(TemporaryEntry& entry, const std::string& path) {
+    std::memcpy(entry.path, path.c_str(), path.size() + 1);
+    entry.active.store(true, std::memory_order_release);
+}
+
+void deactivateEntry(TemporaryEntry& entry) {
+    entry.active.store(false, std::memory_order_release);
+}
+
+// The record is free again: call with the interrupting signals blocked, once
+// the temporary is renamed or removed.
+void releaseEntry(OutputFile& file) {
+    if (file.entry != nullptr) {
+        file.entry->active.store(false, std::memory_order_release);
+        file.entry->claimed.store(false, std::memory_order_release);
+        file.entry = nullptr;
+    }
+}
+
+void removePendingTemporaries(int signalNumber) {
+    for (TemporaryEntry* entry = gTemporaries.load(std::memory_order_acquire); entry != nullptr;
+         entry = entry->next) {
+        if (entry->active.load(std::memory_order_acquire)) {
+            ::unlink(entry->path);
+        }
     }
     // The handler was reset to the default on entry and the signal is blocked
     // until it returns: raised again, it then ends the process as it would
@@ -70,7 +184,7 @@ void removePendingTemporary(int signalNumber) {
     ::raise(signalNumber);
 }
 
-// Blocks the interrupting signals for its lifetime.
+// Blocks the interrupting signals in the calling thread for its lifetime.
 struct SignalBlock {
     sigset_t previous{};
     SignalBlock() {
@@ -79,18 +193,59 @@ struct SignalBlock {
         for (const int signalNumber : kInterruptSignals) {
             sigaddset(&blocked, signalNumber);
         }
-        sigprocmask(SIG_BLOCK, &blocked, &previous);
+        pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     }
-    ~SignalBlock() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+    ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
     SignalBlock(const SignalBlock&) = delete;
     SignalBlock& operator=(const SignalBlock&) = delete;
 };
 
-// Call with the interrupting signals blocked.
-void setPendingTemporary(const std::string& path) {
-    std::free(gPendingTemporary);
-    gPendingTemporary = path.empty() ? nullptr : ::strdup(path.c_str());
-}
+// Holds back, in the calling thread, the signals a write raises when it
+// passes the file size limit (SIGXFSZ) or meets a pipe without a reader
+// (SIGPIPE): the write then fails with EFBIG or EPIPE, which the caller
+// reports, instead of the signal ending the process. The process's handling
+// of these signals is left alone: the library's host may rely on it.
+struct WriteSignalHold {
+    sigset_t previous{};
+    sigset_t held{};  // the signals blocked here that were not blocked before
+
+    WriteSignalHold() {
+        sigset_t raisedByWrites;
+        sigemptyset(&raisedByWrites);
+        sigaddset(&raisedByWrites, SIGXFSZ);
+        sigaddset(&raisedByWrites, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &raisedByWrites, &previous);
+        sigemptyset(&held);
+        for (const int signalNumber : {SIGXFSZ, SIGPIPE}) {
+            if (sigismember(&previous, signalNumber) == 0) {
+                sigaddset(&held, signalNumber);
+            }
+        }
+    }
+
+    // After a failed write: takes the signal it raised, so that unblocking
+    // does not deliver it. One that the caller blocked stays the caller's.
+    void consumeRaised() {
+        sigset_t pending;
+        if (sigpending(&pending) != 0) {
+            return;
+        }
+        for (const int signalNumber : {SIGXFSZ, SIGPIPE}) {
+            if (sigismember(&held, signalNumber) == 1 && sigismember(&pending, signalNumber) == 1) {
+                sigset_t one;
+                sigemptyset(&one);
+                sigaddset(&one, signalNumber);
+                const struct timespec noWait {};
+                while (sigtimedwait(&one, nullptr, &noWait) == signalNumber) {
+                }
+            }
+        }
+    }
+
+    ~WriteSignalHold() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    WriteSignalHold(const WriteSignalHold&) = delete;
+    WriteSignalHold& operator=(const WriteSignalHold&) = delete;
+};
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size != 0) {
@@ -185,15 +340,43 @@ bool createTemporary(OutputFile& file) {
         name.resize(kMaxNameInTemporary);
     }
     std::string pathTemplate = directory + "." + name + ".grelvin-XXXXXX";
-    const SignalBlock block;
-    const int fd = sys<&PosixCalls::mkostemp>(pathTemplate.data(), O_CLOEXEC);
-    if (fd < 0) {
+    if (pathTemplate.size() >= sizeof TemporaryEntry::path) {
+        errno = ENAMETOOLONG;
         return false;
     }
-    file.handle = fd;
-    file.temporaryPath = std::move(pathTemplate);
-    setPendingTemporary(file.temporaryPath);
-    return true;
+    file.entry = claimEntry();
+    if (file.entry == nullptr) {
+        return false;
+    }
+    // A new output is created as any program creates a file, so that the
+    // kernel applies the process's umask (or the directory's default ACL).
+    // The temporary of an existing output is private until its mode is set.
+    const mode_t mode = file.keepsOwner ? 0600U : 0666U;
+    char* const suffix = pathTemplate.data() + pathTemplate.size() - 6;
+    const SignalBlock block;
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        fillRandomSuffix(suffix);
+        // Recorded before it exists, so that no moment passes in which the
+        // file exists unrecorded.
+        activateEntry(*file.entry, pathTemplate);
+        const int fd = sys<&PosixCalls::open>(pathTemplate.c_str(),
+                                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            file.handle = fd;
+            file.temporaryPath = std::move(pathTemplate);
+            return true;
+        }
+        const int error = errno;
+        deactivateEntry(*file.entry);
+        errno = error;
+        if (error != EEXIST) {
+            break;
+        }
+    }
+    const int error = errno;
+    releaseEntry(file);
+    errno = error;
+    return false;
 }
 
 }  // namespace
@@ -219,7 +402,6 @@ const PosixCalls& realPosixCalls() {
         [](void*, const char* path, char* buffer, std::size_t size) {
             return ::readlink(path, buffer, size);
         },
-        [](void*, char* pathTemplate, int flags) { return ::mkostemp(pathTemplate, flags); },
         [](void*, int fd, mode_t mode) { return ::fchmod(fd, mode); },
         [](void*, int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); },
         [](void*, int fd) { return ::fdatasync(fd); },
@@ -243,11 +425,8 @@ void initPlatform() {
     ::signal(SIGXFSZ, SIG_IGN);
     ::signal(SIGPIPE, SIG_IGN);
 
-    gCreationMask = ::umask(022);
-    ::umask(gCreationMask);
-
     struct sigaction action {};
-    action.sa_handler = removePendingTemporary;
+    action.sa_handler = removePendingTemporaries;
     action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : kInterruptSignals) {
@@ -386,6 +565,10 @@ void closeInputFile(InputFile& file) {
 bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) {
     discardOutputFile(file);
     file = OutputFile();
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;  // names no file, as open("") says
+        return false;
+    }
     struct stat inputStatus {};
     if (sys<&PosixCalls::fstat>(descriptor(input.handle), &inputStatus) != 0) {
         return false;
@@ -420,14 +603,19 @@ bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) 
         file.mode = status.st_mode & 07777U;
         file.owner = status.st_uid;
         file.group = status.st_gid;
-    } else {
-        file.mode = 0666U & ~gCreationMask;
     }
     return createTemporary(file);
 }
 
 bool writeOutputFile(OutputFile& file, const char* data, std::size_t size) {
-    if (file.handle < 0 || !writeAll(descriptor(file.handle), data, size)) {
+    if (file.handle < 0) {
+        return false;
+    }
+    WriteSignalHold hold;
+    if (!writeAll(descriptor(file.handle), data, size)) {
+        const int error = errno;
+        hold.consumeRaised();
+        errno = error;
         return false;
     }
     file.written += size;
@@ -460,7 +648,10 @@ bool commitOutputFile(OutputFile& file) {
     }
     // After the owner, which clears the set-user-ID bits. A file system
     // without permission bits refuses; the model is then kept all the same.
-    static_cast<void>(sys<&PosixCalls::fchmod>(fd, static_cast<mode_t>(file.mode)));
+    // A new output has the mode it was created with.
+    if (file.keepsOwner) {
+        static_cast<void>(sys<&PosixCalls::fchmod>(fd, static_cast<mode_t>(file.mode)));
+    }
     file.handle = -1;
     if (sys<&PosixCalls::close>(fd) != 0) {
         complete = false;
@@ -471,7 +662,7 @@ bool commitOutputFile(OutputFile& file) {
             sys<&PosixCalls::rename>(file.temporaryPath.c_str(), file.targetPath.c_str()) == 0;
         if (complete) {
             file.temporaryPath.clear();
-            setPendingTemporary(file.temporaryPath);
+            releaseEntry(file);
         }
     }
     if (!complete) {
@@ -486,11 +677,13 @@ void discardOutputFile(OutputFile& file) {
         sys<&PosixCalls::close>(descriptor(file.handle));
         file.handle = -1;
     }
-    if (!file.temporaryPath.empty()) {
+    if (!file.temporaryPath.empty() || file.entry != nullptr) {
         const SignalBlock block;
-        sys<&PosixCalls::unlink>(file.temporaryPath.c_str());
-        file.temporaryPath.clear();
-        setPendingTemporary(file.temporaryPath);
+        if (!file.temporaryPath.empty()) {
+            sys<&PosixCalls::unlink>(file.temporaryPath.c_str());
+            file.temporaryPath.clear();
+        }
+        releaseEntry(file);
     }
 }
 

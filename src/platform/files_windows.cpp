@@ -488,6 +488,9 @@ void closeInputFile(InputFile& file) {
 bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) {
     discardOutputFile(file);
     file = OutputFile();
+    if (path == nullptr || *path == '\0') {
+        return false;  // names no file
+    }
     std::wstring wide;
     if (!widen(path, wide)) {
         return false;

@@ -23,7 +23,6 @@ struct PosixCalls {
     int (*stat)(void* context, const char* path, struct stat* status);
     int (*lstat)(void* context, const char* path, struct stat* status);
     ssize_t (*readlink)(void* context, const char* path, char* buffer, std::size_t size);
-    int (*mkostemp)(void* context, char* pathTemplate, int flags);
     int (*fchmod)(void* context, int fd, mode_t mode);
     int (*fchown)(void* context, int fd, uid_t owner, gid_t group);
     int (*fdatasync)(void* context, int fd);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -324,6 +325,43 @@ TEST(GltfExportLibrary, ExportsFileToFile) {
               grelvin::ExportResult::cannotOpenOutput);
     EXPECT_EQ(testing::readFile(out), "kept");
     EXPECT_EQ(testing::readFile(in), std::string(file.data.begin(), file.data.end()));
+}
+
+// Arguments that name nothing are refused before anything is opened or
+// created, and the error code is still written.
+TEST(ExportLibrary, RefusesArgumentsThatNameNothing) {
+    testing::ScratchDirectory scratch;
+    const Bytes file = fullModel();
+    const std::string in = (scratch.path / "ship.bin").string();
+    ASSERT_TRUE(testing::writeFile(in, file));
+    const std::string out = (scratch.path / "ship.glb").string();
+    const grelvin::ExportOptions options;
+    struct Case {
+        const char* input;
+        const char* output;
+    };
+    for (const Case& c : {Case{nullptr, out.c_str()}, Case{in.c_str(), nullptr},
+                          Case{"", out.c_str()}, Case{in.c_str(), ""}}) {
+        long errorCode = -1;
+        EXPECT_EQ(grelvin::exportFile(c.input, c.output, options, nullptr, &errorCode),
+                  grelvin::ExportResult::invalidArgument);
+        EXPECT_EQ(errorCode, 0);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path),
+                            std::filesystem::directory_iterator()),
+              1);  // the input alone: nothing was created
+
+    std::string text;
+    const grelvin::Sink noWrite{&text, nullptr};
+    EXPECT_EQ(grelvin::exportBytes(file.data.data(), file.data.size(), options, noWrite, nullptr),
+              grelvin::ExportResult::invalidArgument);
+    const grelvin::Sink sink{&text, [](void* context, const char* data, std::size_t size) {
+                                 static_cast<std::string*>(context)->append(data, size);
+                                 return true;
+                             }};
+    EXPECT_EQ(grelvin::exportBytes(nullptr, 5, options, sink, nullptr),
+              grelvin::ExportResult::invalidArgument);
+    EXPECT_TRUE(text.empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct ProcessOptions {
     long memoryLimit = 0;    // bytes of address space; 0 for no limit
     int signalToSend = 0;    // sent once, signalDelayMicroseconds after the start
     long signalDelayMicroseconds = 0;
+    int ignoredSignal = 0;  // set to be ignored in the child, as nohup does
 };
 
 // Runs `program` with `arguments` in `workingDirectory`, feeding it

@@ -43,6 +43,9 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
+        if (options.ignoredSignal != 0) {
+            ::signal(options.ignoredSignal, SIG_IGN);
+        }
         ::dup2(inPipe[0], STDIN_FILENO);
         ::dup2(outPipe[1], STDOUT_FILENO);
         ::dup2(errPipe[1], STDERR_FILENO);
