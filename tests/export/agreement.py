@@ -3,6 +3,12 @@
 converter writes for the same input: an independent reading of both files.
 
     agreement.py TEXT.e MODEL.glb [TEXT.e MODEL.glb]...
+    agreement.py -        (on stdin, a line TEXT.e<TAB>MODEL.glb[<TAB>MESSAGES]
+                           for each model)
+
+MESSAGES, when given, is what grelvin-export printed for the model: the
+triangles that its "left out: N triangles of ..." lines count must be those
+that the text model has and the export could not draw.
 
 The text model is read object by object (BEGIN "name", POINTS, PARTS); each
 face line names its part and three points. A triangle that names a point
@@ -21,6 +27,7 @@ import base64
 import json
 import math
 import os
+import re
 import struct
 import sys
 
@@ -293,19 +300,42 @@ def compare(text_path, gltf_path, counts):
     return not errors
 
 
+def reported_left_out(path):
+    """The triangles that grelvin-export's messages say it left out."""
+    total = 0
+    with open(path, "rb") as file:
+        for line in file.read().split(b"\n"):
+            match = re.match(rb"left out: (\d+) triangles? of ", line)
+            if match:
+                total += int(match.group(1))
+    return total
+
+
 def main(argv):
-    if len(argv) < 2 or len(argv) % 2:
+    if argv == ["-"]:
+        jobs = [line.split("\t") for line in sys.stdin.read().split("\n") if line]
+    elif len(argv) >= 2 and len(argv) % 2 == 0:
+        jobs = [argv[i : i + 2] for i in range(0, len(argv), 2)]
+    else:
+        jobs = []
+    if not jobs or any(len(job) not in (2, 3) for job in jobs):
         print(__doc__.strip().split("\n\n")[1], file=sys.stderr)
         return 2
     total = Counts()
     models = 0
-    for text_path, gltf_path in zip(argv[0::2], argv[1::2]):
+    for job in jobs:
+        text_path, gltf_path = job[:2]
         counts = Counts()
         try:
             ok = compare(text_path, gltf_path, counts)
         except (ValueError, KeyError, IndexError, struct.error, OSError) as error:
             counts.errors.append("%s: cannot be read: %r" % (gltf_path, error))
             ok = False
+        if ok and len(job) == 3:
+            reported = reported_left_out(job[2])
+            if reported != counts.left_out:
+                counts.errors.append("%s: the export reports %d triangles left out" % (gltf_path, reported))
+                ok = False
         models += 1
         print(
             "%s: %s, %d objects, %d triangles agree (%d coordinates within rounding), %d left out"

@@ -2,10 +2,12 @@
 checks: its objects (BEGIN "name", POINTS, PARTS), the main object's texture
 coordinates (PART_MAPPINGS) and materials, and the converter's float form.
 """
+import functools
 import re
 from decimal import ROUND_HALF_UP, Decimal, localcontext
 
 
+@functools.lru_cache(maxsize=1 << 16)
 def float_form(value):
     """The converter's general float form of a finite value: six significant
     digits (the exact value rounded to 17 digits, then to 6, both half up),
@@ -62,9 +64,20 @@ def read_text_model(path):
         lines = file.read().split(b"\r\n")
     model = TextModel()
     section = None
+    name = None  # the lines of an object name that holds line feeds
     for line in lines:
-        if line.startswith(b'BEGIN "') and line.endswith(b'"'):
-            model.objects.append(TextObject(line[7:-1]))
+        if name is not None:
+            name.append(line)
+            if line.endswith(b'"'):
+                model.objects.append(TextObject(b"\n".join(name)[7:-1]))
+                name = None
+            continue
+        if line.startswith(b'BEGIN "'):
+            # The writer spells a line feed in a name as CR LF, as every line end.
+            if len(line) > 7 and line.endswith(b'"'):
+                model.objects.append(TextObject(line[7:-1]))
+            else:
+                name = [line]
             section = None
         elif line in (b"MATERIALS{", b"POINTS{", b"PARTS{", b"PART_MAPPINGS{") and model.objects:
             section = line[:-1]
