@@ -3,6 +3,9 @@
 #   lib/libgrelvin.a                     the reader, the writer and the conversion layer
 #   lib/cmake/grelvin/                   find_package(grelvin) -> the target grelvin::grelvin
 #   lib/pkgconfig/grelvin.pc             pkg-config --cflags --libs grelvin
+# and, when the exporter is built, the glTF export that grelvin.h declares too:
+#   lib/libgrelvin-export.a              the exporter (needs libgrelvin.a)
+#   find_package(grelvin) -> grelvin::export, pkg-config grelvin-export
 # in the component "development", which the Debian package of the command
 # leaves out (see packaging.cmake).
 include(CMakePackageConfigHelpers)
@@ -36,3 +39,13 @@ endforeach()
 configure_file(cmake/grelvin.pc.in "${PROJECT_BINARY_DIR}/grelvin.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/grelvin.pc"
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+if(TARGET grelvin_exporter)
+    set_target_properties(grelvin_exporter PROPERTIES OUTPUT_NAME grelvin-export EXPORT_NAME export)
+    add_library(grelvin::export ALIAS grelvin_exporter)
+    install(TARGETS grelvin_exporter EXPORT grelvinTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+    configure_file(cmake/grelvin-export.pc.in "${PROJECT_BINARY_DIR}/grelvin-export.pc" @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/grelvin-export.pc"
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+endif()

@@ -13,7 +13,8 @@
 # (hardening-no-fortify-functions, and a spelling lintian reads across two of
 # the inspector's messages).
 # The package also holds grelvin-inspect, when it is built, with its manual
-# page, thumbnailer entry and mime type.
+# page, thumbnailer entry and mime type, and grelvin-export, when it is built,
+# with its manual page.
 
 set(GRELVIN_PACKAGE_MAINTAINER "grelvin maintainers <maintainers@grelvin.invalid>"
     CACHE STRING "Maintainer named in the packages")
@@ -26,13 +27,16 @@ else()
     set(GRELVIN_MANPAGE "${PROJECT_SOURCE_DIR}/doc/grelvin.1")
     if(GZIP_EXECUTABLE)
         set(GRELVIN_INSPECT_MANPAGE "${PROJECT_SOURCE_DIR}/doc/grelvin-inspect.1")
+        set(GRELVIN_EXPORT_MANPAGE "${PROJECT_SOURCE_DIR}/doc/grelvin-export.1")
         set(gzipped "${PROJECT_BINARY_DIR}/grelvin.1.gz" "${PROJECT_BINARY_DIR}/changelog.gz"
-            "${PROJECT_BINARY_DIR}/grelvin-inspect.1.gz")
+            "${PROJECT_BINARY_DIR}/grelvin-inspect.1.gz" "${PROJECT_BINARY_DIR}/grelvin-export.1.gz")
         add_custom_command(OUTPUT ${gzipped}
             COMMAND "${GZIP_EXECUTABLE}" -9 -n -c "${GRELVIN_MANPAGE}" > grelvin.1.gz
             COMMAND "${GZIP_EXECUTABLE}" -9 -n -c "${GRELVIN_INSPECT_MANPAGE}" > grelvin-inspect.1.gz
+            COMMAND "${GZIP_EXECUTABLE}" -9 -n -c "${GRELVIN_EXPORT_MANPAGE}" > grelvin-export.1.gz
             COMMAND "${GZIP_EXECUTABLE}" -9 -n -c "${PROJECT_SOURCE_DIR}/cmake/debian/changelog" > changelog.gz
-            DEPENDS "${GRELVIN_MANPAGE}" "${GRELVIN_INSPECT_MANPAGE}" "${PROJECT_SOURCE_DIR}/cmake/debian/changelog"
+            DEPENDS "${GRELVIN_MANPAGE}" "${GRELVIN_INSPECT_MANPAGE}" "${GRELVIN_EXPORT_MANPAGE}"
+                "${PROJECT_SOURCE_DIR}/cmake/debian/changelog"
             WORKING_DIRECTORY "${PROJECT_BINARY_DIR}"
             COMMENT "Compressing the manual page and the changelog")
         add_custom_target(grelvin_gzipped_docs ALL DEPENDS ${gzipped})
@@ -40,12 +44,18 @@ else()
         if(GRELVIN_INSPECTOR)
             install(FILES "${PROJECT_BINARY_DIR}/grelvin-inspect.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
         endif()
+        if(GRELVIN_EXPORTER)
+            install(FILES "${PROJECT_BINARY_DIR}/grelvin-export.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        endif()
         install(FILES "${PROJECT_BINARY_DIR}/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
     else()
         message(STATUS "gzip not found: the manual pages are installed uncompressed")
         install(FILES "${GRELVIN_MANPAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
         if(GRELVIN_INSPECTOR)
             install(FILES "${PROJECT_SOURCE_DIR}/doc/grelvin-inspect.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        endif()
+        if(GRELVIN_EXPORTER)
+            install(FILES "${PROJECT_SOURCE_DIR}/doc/grelvin-export.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
         endif()
     endif()
     # The licence in Debian's machine-readable form; the same text as LICENSE.
@@ -61,7 +71,7 @@ endif()
 if(CMAKE_STRIP AND NOT WIN32)
     install(CODE "
 if(CMAKE_INSTALL_DO_STRIP)
-    foreach(program grelvin grelvin-inspect)
+    foreach(program grelvin grelvin-inspect grelvin-export)
         set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
         if(EXISTS \"\${installed}\")
             execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
@@ -90,7 +100,9 @@ existing output when the input is not a model file, and it refuses to write
 over its own input. grelvin-inspect reports what a model file holds and the
 damage in it, as text or JSON Lines, and draws it as a PNG picture; with the
 thumbnailer entry and the mime type installed beside it, file managers show
-a preview of each model.")
+a preview of each model. grelvin-export writes the same objects as glTF 2.0
+(a self-contained .glb or .gltf) with the textures embedded as PNG, for
+Blender, game engines and model viewers.")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES TRUE)
 

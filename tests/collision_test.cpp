@@ -18,7 +18,7 @@
 #include "support/expected_text.h"
 #include "support/model_file_builder.h"
 #include "writer/section_writers.h"
-#include "writer/transform_point.h"
+#include "model/transform_point.h"
 
 namespace grelvin {
 namespace {

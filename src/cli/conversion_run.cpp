@@ -57,9 +57,9 @@ void reportFailure(const ConversionResult& result, std::string_view inputPath,
 
 }  // namespace
 
-std::string deriveOutputPath(std::string_view inputPath) {
+std::string deriveOutputPath(std::string_view inputPath, std::string_view extension) {
     std::string outputPath(inputPath.substr(0, inputPath.rfind('.')));
-    outputPath += ".e";
+    outputPath += extension;
     return outputPath;
 }
 

@@ -6,8 +6,9 @@
 namespace grelvin {
 
 // The output path for a single argument: the input path cut at its last '.'
-// (wherever it lies, a directory name included) with ".e" appended.
-std::string deriveOutputPath(std::string_view inputPath);
+// (wherever it lies, a directory name included) with `extension` appended.
+// grelvin-export derives its ".glb" the same way.
+std::string deriveOutputPath(std::string_view inputPath, std::string_view extension = ".e");
 
 // One run of the converter: `arguments` excludes the program name. Prints the
 // banner and at most one message on standard output; returns the exit status,

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "model/model_objects.h"
+
 namespace grelvin::inspector {
 
 namespace {
@@ -598,17 +600,11 @@ struct Examiner {
 
     void parts() {
         const ModelStore& store = *inspection.store;
-        const std::size_t limit =
-            store.partCount <= 0
-                ? 0
-                : std::min(static_cast<std::size_t>(store.partCount), kPartCapacity);
+        const std::size_t limit = partLimit(store);
         const auto delivered = static_cast<std::int64_t>(store.faces.records.size());
         for (std::size_t p = 0; p < limit; ++p) {
             const Part& part = store.parts[p];
-            const std::int64_t first = part.firstIndex / 3;
-            const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(part.firstIndex) +
-                                                       static_cast<std::uint32_t>(part.indexCount));
-            const std::int64_t last = sum / 3;
+            const auto [first, last] = partFaceSpan(part);
             if (first >= 0 && last <= delivered && last >= first) {
                 continue;
             }

@@ -8,8 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "writer/section_writers.h"
-#include "writer/transform_point.h"
+#include "model/model_objects.h"
 
 namespace grelvin::inspector {
 
@@ -87,21 +86,13 @@ struct Scene {
 // several parts is drawn once, in the colour of the first.
 void addParts(const ModelStore& store, Scene& scene) {
     const std::size_t faceCount = store.faces.records.size();  // beyond: zero faces
-    const std::size_t partLimit =
-        store.partCount <= 0 ? 0
-                             : std::min(static_cast<std::size_t>(store.partCount), kPartCapacity);
+    const std::size_t parts = partLimit(store);
     constexpr std::uint8_t kNoPart = 0xFF;
     std::vector<std::uint8_t> owner(faceCount, kNoPart);
-    for (std::size_t p = 0; p < partLimit; ++p) {
-        const Part& part = store.parts[p];
-        const std::int64_t first = part.firstIndex / 3;
-        const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(part.firstIndex) +
-                                                   static_cast<std::uint32_t>(part.indexCount));
-        const std::int64_t begin = std::max<std::int64_t>(first, 0);
-        const std::int64_t end =
-            std::min<std::int64_t>(sum / 3, static_cast<std::int64_t>(faceCount));
-        for (std::int64_t j = begin; j < end; ++j) {
-            std::uint8_t& slot = owner[static_cast<std::size_t>(j)];
+    for (std::size_t p = 0; p < parts; ++p) {
+        const FaceRange range = partFaceRange(store.parts[p], faceCount);
+        for (std::size_t j = range.begin; j < range.end; ++j) {
+            std::uint8_t& slot = owner[j];
             if (slot == kNoPart) {
                 slot = static_cast<std::uint8_t>(p);
             }
@@ -137,16 +128,15 @@ void addCollision(const ModelStore& store, Scene& scene) {
     if (store.collisionPointCount == 0) {
         return;
     }
-    const bool framed = hasCollisionFrame(store);
-    const std::array<float, 12>& frame = store.hitBoxes.at(0).matrix;
+    const CollisionPlacement placement = collisionPlacement(store);
     const std::size_t pointCount = clampCount(store.collisionPointCount, store.collisionPoints);
     // Only the points the faces use are transformed; the table may be large.
     auto point = [&](std::int16_t index, Point3& out) {
         if (index < 0 || static_cast<std::size_t>(index) >= pointCount) {
             return false;
         }
-        const CollisionPoint& stored = store.collisionPoints.at(static_cast<std::size_t>(index));
-        const CollisionPoint placed = framed ? transformPoint(stored, frame) : stored;
+        const CollisionPoint placed = placeCollisionPoint(
+            placement, store.collisionPoints.at(static_cast<std::size_t>(index)));
         out = toView(placed.x, placed.y, placed.z);
         return finite(out);
     };
@@ -165,20 +155,19 @@ void addCollision(const ModelStore& store, Scene& scene) {
 }
 
 // Hit boxes after the first become unit cubes around the image of the
-// origin under their matrix, parallel to the axes.
+// origin under their matrix, parallel to the axes. The outline joins the
+// corners numbered here by bits (1: +x, 2: +y, 4: +z).
 void addHitBoxes(const ModelStore& store, Scene& scene) {
-    const std::size_t count = clampCount(store.hitBoxCount, store.hitBoxes);
+    const std::size_t count = cubeLimit(store);
     scene.lines.reserve(scene.lines.size() + 12 * count);
     for (std::size_t j = 1; j < count; ++j) {
-        const CollisionPoint centre = transformPoint(CollisionPoint{}, store.hitBoxes.at(j).matrix);
+        const std::array<CubeCorner, 8> cube = cubeCorners(store.hitBoxes.at(j));
         std::array<Point3, 8> corners;
-        for (std::size_t c = 0; c < 8; ++c) {
-            const double dx = (c & 1U) != 0 ? 0.5 : -0.5;
-            const double dy = (c & 2U) != 0 ? 0.5 : -0.5;
-            const double dz = (c & 4U) != 0 ? 0.5 : -0.5;
-            corners[c] =
-                toView(static_cast<double>(centre.x) + dx, static_cast<double>(centre.y) + dy,
-                       static_cast<double>(centre.z) + dz);
+        for (std::size_t k = 0; k < cube.size(); ++k) {
+            const CornerSigns& signs = kCubeCornerSigns[k];
+            const std::size_t c =
+                (signs.x > 0 ? 1U : 0U) | (signs.y > 0 ? 2U : 0U) | (signs.z > 0 ? 4U : 0U);
+            corners[c] = toView(cube[k].x, cube[k].y, cube[k].z);
         }
         if (!finite(corners[0]) || !finite(corners[7])) {
             continue;

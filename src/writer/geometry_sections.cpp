@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "model/model_objects.h"
 #include "writer/line_buffer.h"
 #include "writer/number_forms.h"
 #include "writer/section_writers.h"
@@ -33,36 +34,11 @@ void writePoints(TextOutput& output, const ModelStore& store) {
     writeText(output, "}\n\n");
 }
 
-// Faces first / 3 up to, not including, (first + count) / 3; the sum wraps in
-// 32 bits and the divisions truncate toward zero. Faces outside the face
-// table have no line, so the range is clipped to it.
-struct FaceRange {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-};
-
-FaceRange partFaceRange(const Part& part, std::size_t faceTableSize) {
-    const std::int64_t first = part.firstIndex / 3;
-    const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(part.firstIndex) +
-                                               static_cast<std::uint32_t>(part.indexCount));
-    const std::int64_t last = sum / 3;
-    const auto tableSize = static_cast<std::int64_t>(faceTableSize);
-    const std::int64_t begin = first < 0 ? 0 : first;
-    const std::int64_t end = last > tableSize ? tableSize : last;
-    if (begin >= end) {
-        return {};
-    }
-    return {static_cast<std::size_t>(begin), static_cast<std::size_t>(end)};
-}
-
 void writeParts(TextOutput& output, const ModelStore& store) {
     writeText(output, "PARTS{\n");
-    const std::size_t partLimit =
-        store.partCount <= 0
-            ? 0
-            : std::min(static_cast<std::size_t>(store.partCount), store.parts.size());
+    const std::size_t parts = partLimit(store);
     LineBuffer line(output);
-    for (std::size_t p = 0; p < partLimit; ++p) {
+    for (std::size_t p = 0; p < parts; ++p) {
         // The material field is the same on every line of the part; it is
         // copied with a fixed size, of which its own length counts.
         char material[8] = {};

@@ -20,10 +20,6 @@ void writeMaterialsSection(TextOutput& output, const ModelStore& store);
 // POINTS, PARTS and PART_MAPPINGS of the main object.
 void writeGeometrySections(TextOutput& output, const ModelStore& store);
 
-// True when the first hit box places the collision mesh: it is named
-// "Collision", in any case.
-bool hasCollisionFrame(const ModelStore& store);
-
 // The "Collision" object, when the model has a collision mesh.
 void writeCollisionObject(TextOutput& output, const ModelStore& store);
 

@@ -1,4 +1,4 @@
-#include "writer/transform_point.h"
+#include "model/transform_point.h"
 
 #include <bit>
 #include <cmath>

@@ -1,0 +1,171 @@
+// grelvin-export end to end: the output it derives, the forms, what it
+// reports, and that a failure leaves an existing output as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gltf_reading.h"
+#include "support/collision_payloads.h"
+#include "support/mesh_payloads.h"
+#include "support/model_file_builder.h"
+#include "support/process_runner.h"
+
+namespace grelvin {
+namespace {
+
+using testing::Bytes;
+using testing::chunk;
+using testing::readFile;
+using testing::writeFile;
+
+class ExportCommand : public ::testing::Test {
+protected:
+    testing::ScratchDirectory scratch;
+
+    std::filesystem::path at(const std::string& name) const { return scratch.path / name; }
+
+    testing::ProcessResult run(const std::vector<std::string>& arguments,
+                               const testing::ProcessOptions& options = {}) {
+        testing::ProcessResult result =
+            testing::runProgram(GRELVIN_EXECUTABLE, arguments, scratch.path, options);
+        EXPECT_EQ(result.standardError, "");
+        return result;
+    }
+
+    // A triangle that names no point, and one texture that is not there.
+    static Bytes model() {
+        return testing::modelFile(
+            "boat", "", "",
+            {chunk("SKA0", testing::skPayload("hull", {"planks"})),
+             chunk("SMRT",
+                   testing::vertexPayload({{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}}, 6)),
+             chunk("ARC0", testing::arc0Payload({{0, 1, 2}, {0, 1, 9}}, {{"p", 0, 6}}))});
+    }
+};
+
+TEST_F(ExportCommand, WritesTheDerivedGlbAndReportsWhatItLeftOut) {
+    ASSERT_TRUE(writeFile(at("boat.bin"), model()));
+    const testing::ProcessResult result = run({"boat.bin"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput,
+              "left out: 1 triangles of \"boat\": a corner names no point of the object\n"
+              "left out: texture \"planks.bmp\": not found\n");
+    const testing::ReadGltf gltf = testing::readGlb(readFile(at("boat.glb")));
+    EXPECT_EQ(testing::primitiveTriangles(gltf, 0, 0).size(), 1U);
+}
+
+TEST_F(ExportCommand, TheExtensionChoosesTheForm) {
+    ASSERT_TRUE(writeFile(at("boat.bin"), model()));
+    ASSERT_EQ(run({"boat.bin", "out.glb"}).exitStatus, 0);
+    ASSERT_EQ(run({"boat.bin", "OUT.GLTF"}).exitStatus, 0);
+    const testing::ReadGltf binary = testing::readGlb(readFile(at("out.glb")));
+    testing::ReadGltf text = testing::readGltfJson(readFile(at("OUT.GLTF")));
+    EXPECT_EQ(text.bin, binary.bin);
+    text.json["buffers"][0].erase("uri");
+    EXPECT_EQ(text.json, binary.json);
+    // Textures are looked for in the model's folder, named as given on
+    // the command line; no path reaches the file.
+    EXPECT_EQ(readFile(at("out.glb")).find(scratch.path.string()), std::string::npos);
+}
+
+struct FailureCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;  // the first line of standard output
+};
+
+TEST_F(ExportCommand, EveryFailureIsOneLineAndKeepsTheOutput) {
+    ASSERT_TRUE(writeFile(at("boat.bin"), model()));
+    ASSERT_TRUE(writeFile(at("text.bin"), std::string_view("not a model at all")));
+    const std::vector<FailureCase> cases = {
+        {"no input", {}, 3, "grelvin-export: no input named"},
+        {"unknown option", {"--colour", "boat.bin"}, 3, "grelvin-export: unknown option --colour"},
+        {"--textures without a folder",
+         {"boat.bin", "--textures"},
+         3,
+         "grelvin-export: --textures needs a folder"},
+        {"three paths",
+         {"boat.bin", "a.glb", "b.glb"},
+         3,
+         "grelvin-export: one input and at most one output"},
+        {"another extension",
+         {"boat.bin", "out.obj"},
+         3,
+         "grelvin-export: the output must end in .glb or .gltf: out.obj"},
+        {"a missing input",
+         {"missing.bin", "out.glb"},
+         1,
+         "grelvin-export: cannot open missing.bin (error 2)"},
+        {"not a model",
+         {"text.bin", "out.glb"},
+         1,
+         "grelvin-export: text.bin is not a binary model file: it does not start with 1FFE0FNI"},
+        {"an output in a missing folder",
+         {"boat.bin", "nowhere/out.glb"},
+         2,
+         "grelvin-export: cannot create nowhere/out.glb"},
+    };
+    for (const FailureCase& failure : cases) {
+        ASSERT_TRUE(writeFile(at("out.glb"), std::string_view("kept")));
+        const testing::ProcessResult result = run(failure.arguments);
+        EXPECT_EQ(result.exitStatus, failure.status) << failure.what;
+        const std::string& out = result.standardOutput;
+        EXPECT_EQ(out.substr(0, out.find('\n')), failure.message) << failure.what;
+        EXPECT_EQ(readFile(at("out.glb")), "kept") << failure.what;
+    }
+    // Nothing else in the folder: no temporary left behind.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"boat.bin", "out.glb", "text.bin"}));
+}
+
+// A stream is read whole, as the converter reads it, and exports the same.
+TEST_F(ExportCommand, ReadsAStream) {
+    const Bytes file = model();
+    ASSERT_TRUE(writeFile(at("boat.bin"), file));
+    ASSERT_EQ(run({"boat.bin", "file.glb"}).exitStatus, 0);
+    testing::ProcessOptions options;
+    options.standardInput.assign(file.data.begin(), file.data.end());
+    ASSERT_EQ(run({"/dev/stdin", "stream.glb"}, options).exitStatus, 0);
+    EXPECT_EQ(readFile(at("stream.glb")), readFile(at("file.glb")));
+}
+
+// A write that fails (here: past the file size limit) keeps the old output.
+TEST_F(ExportCommand, AFailedWriteKeepsTheOutput) {
+    ASSERT_TRUE(writeFile(at("boat.bin"), model()));
+    ASSERT_TRUE(writeFile(at("out.glb"), std::string_view("kept")));
+    testing::ProcessOptions options;
+    options.fileSizeLimit = 64;
+    const testing::ProcessResult result = run({"boat.bin", "out.glb"}, options);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardOutput, "grelvin-export: error writing out.glb\n");
+    EXPECT_EQ(readFile(at("out.glb")), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST_F(ExportCommand, RefusesToWriteOverItsInput) {
+    const Bytes file = model();
+    const std::string original(file.data.begin(), file.data.end());
+    ASSERT_TRUE(writeFile(at("boat.glb"), file));
+    const testing::ProcessResult result = run({"boat.glb"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardOutput,
+              "grelvin-export: the input and the output are the same file: boat.glb\n");
+    EXPECT_EQ(readFile(at("boat.glb")), original);
+    // Under another name the file layer refuses it before anything changes.
+    std::filesystem::create_hard_link(at("boat.glb"), at("link.glb"));
+    EXPECT_EQ(run({"boat.glb", "link.glb"}).exitStatus, 2);
+    EXPECT_EQ(readFile(at("boat.glb")), original);
+}
+
+}  // namespace
+}  // namespace grelvin
