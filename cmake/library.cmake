@@ -4,7 +4,8 @@
 #   lib/cmake/grelvin/                   find_package(grelvin) -> the target grelvin::grelvin
 #   lib/pkgconfig/grelvin.pc             pkg-config --cflags --libs grelvin
 # and, when the exporter is built, the glTF export that grelvin.h declares too:
-#   lib/libgrelvin-export.a              the exporter (needs libgrelvin.a)
+#   lib/libgrelvin-export.a              the exporter, with libgrelvin-image.a and
+#                                        libgrelvin-png.a (and libgrelvin.a)
 #   find_package(grelvin) -> grelvin::export, pkg-config grelvin-export
 # in the component "development", which the Debian package of the command
 # leaves out (see packaging.cmake).
@@ -21,6 +22,11 @@ install(FILES include/grelvin/grelvin.h
 install(EXPORT grelvinTargets NAMESPACE grelvin:: DESTINATION ${GRELVIN_CMAKE_DIR}
     COMPONENT development)
 
+if(GRELVIN_EXPORTER AND NOT GRELVIN_STB_FROM_HEADER)
+    set(GRELVIN_STB_LINKED ON)
+else()
+    set(GRELVIN_STB_LINKED OFF)
+endif()
 configure_package_config_file(cmake/grelvinConfig.cmake.in
     "${PROJECT_BINARY_DIR}/grelvinConfig.cmake" INSTALL_DESTINATION ${GRELVIN_CMAKE_DIR})
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/grelvinConfigVersion.cmake"
@@ -42,9 +48,18 @@ install(FILES "${PROJECT_BINARY_DIR}/grelvin.pc"
 
 if(TARGET grelvin_exporter)
     set_target_properties(grelvin_exporter PROPERTIES OUTPUT_NAME grelvin-export EXPORT_NAME export)
+    # The images it links, as libraries of their own; libpng and libstb are
+    # the system's, found again by grelvinConfig.cmake.
+    set_target_properties(grelvin_image PROPERTIES OUTPUT_NAME grelvin-image EXPORT_NAME image)
+    set_target_properties(grelvin_png PROPERTIES OUTPUT_NAME grelvin-png EXPORT_NAME png)
     add_library(grelvin::export ALIAS grelvin_exporter)
-    install(TARGETS grelvin_exporter EXPORT grelvinTargets
+    install(TARGETS grelvin_exporter grelvin_image grelvin_png EXPORT grelvinTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+    if(GRELVIN_STB_FROM_HEADER)
+        set(GRELVIN_PC_STB "")
+    else()
+        set(GRELVIN_PC_STB ", stb")
+    endif()
     configure_file(cmake/grelvin-export.pc.in "${PROJECT_BINARY_DIR}/grelvin-export.pc" @ONLY)
     install(FILES "${PROJECT_BINARY_DIR}/grelvin-export.pc"
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 #include <span>
 
+#include "image/png_encoding.h"
 #include "inspector/findings.h"
 #include "inspector/inspection.h"
 #include "inspector/json_report.h"
-#include "inspector/png_encoding.h"
 #include "inspector/rasterizer.h"
 #include "inspector/text_report.h"
 
@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     constexpr std::uint32_t kSize = 48;
     const std::vector<std::uint8_t> png = encodePng(drawModel(*inspection.store, kSize));
-    if (decodePng(png).size != kSize) {
+    const grelvin::RgbaImage decoded = grelvin::decodePng(png);
+    if (decoded.width != kSize || decoded.height != kSize) {
         fail("the picture does not decode to its size");
     }
     return 0;

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "conversion/convert_model.h"
+#include "model/transform_point.h"
 #include "support/collision_payloads.h"
 #include "support/conversion_checks.h"
 #include "support/expected_text.h"
 #include "support/model_file_builder.h"
 #include "writer/section_writers.h"
-#include "model/transform_point.h"
 
 namespace grelvin {
 namespace {

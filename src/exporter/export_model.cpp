@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "conversion/convert_model.h"
 #include "conversion/model_input.h"
@@ -35,8 +36,8 @@ ExportStatus statusOf(ContainerStatus status) {
 ExportStatus exportReadModel(const ModelStore& store, const ExportOptions& options, OutputSink sink,
                              ExportReport& report) {
     report = ExportReport{};
-    const TextureImages images = gatherTextureImages(store, options.textureFolders, report);
-    GltfDocument document = buildGltfDocument(store, images, generatorName(), report);
+    TextureImages images = gatherTextureImages(store, options.textureFolders, report);
+    GltfDocument document = buildGltfDocument(store, std::move(images), generatorName(), report);
     return statusOf(options.form == GltfForm::binary ? writeGlb(document, sink)
                                                      : writeGltfJson(document, sink));
 }

@@ -277,13 +277,16 @@ std::int32_t addMaterials(Json& root, const ModelStore& store, const TextureImag
     return collision;
 }
 
-void addImages(Builder& builder, Json& root, const TextureImages& images) {
+// Each PNG is let go once it is in the buffer, so that the images are not
+// held twice.
+void addImages(Builder& builder, Json& root, TextureImages& images) {
     if (images.pngs.empty()) {
         return;
     }
     Json list = Json::array();
-    for (const std::vector<std::uint8_t>& png : images.pngs) {
+    for (std::vector<std::uint8_t>& png : images.pngs) {
         const std::size_t view = builder.addView(png.data(), png.size(), 0);
+        std::vector<std::uint8_t>().swap(png);
         list.push_back({{"bufferView", view}, {"mimeType", "image/png"}});
     }
     root["images"] = std::move(list);
@@ -409,7 +412,7 @@ std::string utf8FromLatin1(std::string_view bytes) {
     return text;
 }
 
-GltfDocument buildGltfDocument(const ModelStore& store, const TextureImages& images,
+GltfDocument buildGltfDocument(const ModelStore& store, TextureImages images,
                                std::string_view generator, ExportReport& report) {
     Builder builder;
     Json& root = builder.document.json;

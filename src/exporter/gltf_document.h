@@ -32,7 +32,7 @@ struct TextureImages {
 // the first, with the materials of group A and the collision material.
 // `generator` fills asset.generator. What cannot be drawn is left out and
 // counted in `report`.
-GltfDocument buildGltfDocument(const ModelStore& store, const TextureImages& images,
+GltfDocument buildGltfDocument(const ModelStore& store, TextureImages images,
                                std::string_view generator, ExportReport& report);
 
 // The 8-bit names of a model as UTF-8: each byte is the Latin-1 character of

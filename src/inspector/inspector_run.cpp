@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "conversion/model_input.h"
+#include "image/png_encoding.h"
 #include "inspector/inspection.h"
 #include "inspector/json_report.h"
-#include "inspector/png_encoding.h"
 #include "inspector/rasterizer.h"
 #include "inspector/text_report.h"
 #include "platform/files.h"

@@ -450,11 +450,12 @@ void drawPoint(Canvas& canvas, const Framing& framing, const Point3& point) {
 
 }  // namespace
 
-Picture drawModel(const ModelStore& store, std::uint32_t size) {
-    Picture picture;
-    picture.size = std::clamp(size, kMinPictureSize, kMaxPictureSize);
-    const std::size_t pixels = static_cast<std::size_t>(picture.size) * picture.size;
-    picture.rgba.assign(4 * pixels, 0);
+RgbaImage drawModel(const ModelStore& store, std::uint32_t size) {
+    RgbaImage picture;
+    picture.width = std::clamp(size, kMinPictureSize, kMaxPictureSize);
+    picture.height = picture.width;
+    const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
+    picture.pixels.assign(4 * pixels, 0);
 
     Scene scene;
     addParts(store, scene);
@@ -463,8 +464,8 @@ Picture drawModel(const ModelStore& store, std::uint32_t size) {
     if (scene.triangles.empty()) {
         addPoints(store, scene);
     }
-    const Framing framing = frame(scene, picture.size);
-    Canvas canvas{picture.size, picture.rgba,
+    const Framing framing = frame(scene, picture.width);
+    Canvas canvas{picture.width, picture.pixels,
                   std::vector<double>(pixels, -std::numeric_limits<double>::infinity()),
                   faceBudget(pixels), outlineBudget(pixels)};
     for (const Triangle& triangle : scene.triangles) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "image/rgba_image.h"
 #include "model/model_store.h"
 
 namespace grelvin::inspector {
@@ -10,14 +10,8 @@ namespace grelvin::inspector {
 inline constexpr std::uint32_t kMinPictureSize = 1;
 inline constexpr std::uint32_t kMaxPictureSize = 2048;
 
-// An image of size by size pixels, 8-bit RGBA rows from the top; alpha 0
-// where nothing was drawn.
-struct Picture {
-    std::uint32_t size = 0;
-    std::vector<std::uint8_t> rgba;
-};
-
-// Draws the model from a fixed three-quarter view (turned 45 degrees about
+// Draws the model, in a square image of `size` pixels on a side (alpha 0
+// where nothing was drawn), from a fixed three-quarter view (turned 45 degrees about
 // the vertical y axis, looked at from 30 degrees above), framed to fit: the
 // faces of each part with a depth buffer, shaded by their normals in a
 // colour per part; the collision mesh as a wireframe and the hit-box cubes as
@@ -29,6 +23,6 @@ struct Picture {
 // each have a budget of pixel tests proportional to the image's area, past
 // which the remaining ones are left out; the faces spending theirs leaves the
 // outlines theirs.
-Picture drawModel(const ModelStore& store, std::uint32_t size);
+RgbaImage drawModel(const ModelStore& store, std::uint32_t size);
 
 }  // namespace grelvin::inspector

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace grelvin {
 
@@ -45,6 +46,22 @@ bool readInputFile(InputFile& file, std::uint64_t offset, void* buffer, std::siz
                    std::size_t& delivered);
 
 void closeInputFile(InputFile& file);
+
+// Opens `path` for reading as openInputFile does, but only when it is a
+// regular file (a symbolic link to one included): a pipe, a device or a
+// directory is refused, without waiting for a pipe's writer to appear.
+bool openRegularInputFile(const char* path, InputFile& file, long& errorCode);
+
+// Whether `path` names a regular file, following symbolic links; false for
+// anything else and when it cannot be looked up.
+bool isRegularFile(const char* path);
+
+// The names of the entries of the directory `path`, in the order the system
+// gives them, without "." and "..". On Windows, names that are not valid
+// UTF-16 are left out: no UTF-8 name could open them. False when the
+// directory cannot be opened or read to its end; `names` then holds no
+// partial listing.
+bool listDirectory(const char* path, std::vector<std::string>& names);
 
 // An output being written. A regular file (or a path that does not exist
 // yet) is written to a new temporary file beside it, which only a complete,

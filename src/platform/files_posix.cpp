@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/files.h"
@@ -261,8 +263,11 @@ void initPlatform() {
     }
 }
 
-bool openInputFile(const char* path, InputFile& file, long& errorCode) {
-    const int fd = sys<&PosixCalls::open>(path, O_RDONLY | O_CLOEXEC, mode_t{0});
+namespace {
+
+// Opens and looks at an input; `flags` are those of open(2).
+bool openForReading(const char* path, int flags, InputFile& file, long& errorCode) {
+    const int fd = sys<&PosixCalls::open>(path, flags, mode_t{0});
     if (fd < 0) {
         errorCode = errno;
         return false;
@@ -283,6 +288,58 @@ bool openInputFile(const char* path, InputFile& file, long& errorCode) {
     file.isRegular = S_ISREG(status.st_mode);
     file.size =
         file.isRegular && status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    return true;
+}
+
+}  // namespace
+
+bool openInputFile(const char* path, InputFile& file, long& errorCode) {
+    return openForReading(path, O_RDONLY | O_CLOEXEC, file, errorCode);
+}
+
+bool openRegularInputFile(const char* path, InputFile& file, long& errorCode) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer. On a regular
+    // file the flag changes nothing.
+    InputFile opened;
+    if (!openForReading(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, opened, errorCode)) {
+        return false;
+    }
+    if (!opened.isRegular) {
+        errorCode = EINVAL;
+        return false;
+    }
+    file = std::move(opened);
+    return true;
+}
+
+bool isRegularFile(const char* path) {
+    struct stat status {};
+    return sys<&PosixCalls::stat>(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool listDirectory(const char* path, std::vector<std::string>& names) {
+    names.clear();
+    // Closed however the listing ends, a failed allocation included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path), ::closedir);
+    if (directory == nullptr) {
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(directory.get());
+        if (entry == nullptr) {
+            break;
+        }
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    // readdir gives nullptr at the end and on an error; only errno tells.
+    if (errno != 0) {
+        names.clear();
+        return false;
+    }
     return true;
 }
 

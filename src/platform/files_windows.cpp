@@ -10,8 +10,10 @@
 #include <climits>
 #include <cstdint>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -376,6 +378,66 @@ bool openInputFile(const char* path, InputFile& file, long& errorCode) {
     file.handle = fromHandle(handle);
     file.isRegular = isDisk;
     file.size = isDisk && size.QuadPart > 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    return true;
+}
+
+bool openRegularInputFile(const char* path, InputFile& file, long& errorCode) {
+    // Opening a pipe or a device does not wait on Windows: the type is
+    // looked at once open.
+    InputFile opened;
+    if (!openInputFile(path, opened, errorCode)) {
+        return false;
+    }
+    if (!opened.isRegular) {
+        errorCode = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    file = std::move(opened);
+    return true;
+}
+
+bool isRegularFile(const char* path) {
+    std::wstring wide;
+    if (!widen(path, wide)) {
+        return false;
+    }
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool listDirectory(const char* path, std::vector<std::string>& names) {
+    names.clear();
+    std::wstring pattern;
+    if (!widen(path, pattern)) {
+        return false;
+    }
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
+        pattern += L'\\';
+    }
+    pattern += L'*';
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        // A drive's root has no "." entry: an empty one finds nothing.
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    // Closed however the listing ends, a failed allocation included.
+    const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closer(search, ::FindClose);
+    std::string name;
+    for (;;) {
+        const std::wstring_view wideName(entry.cFileName);
+        if (wideName != L"." && wideName != L".." && narrow(wideName, name, true)) {
+            names.push_back(name);
+        }
+        if (!::FindNextFileW(search, &entry)) {
+            break;
+        }
+    }
+    if (::GetLastError() != ERROR_NO_MORE_FILES) {
+        names.clear();
+        return false;
+    }
     return true;
 }
 

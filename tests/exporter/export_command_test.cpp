@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "gltf_reading.h"
+#include "image/png_encoding.h"
+#include "support/bmp_file_builder.h"
 #include "support/collision_payloads.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
@@ -69,6 +72,81 @@ TEST_F(ExportCommand, TheExtensionChoosesTheForm) {
     // Textures are looked for in the model's folder, named as given on
     // the command line; no path reaches the file.
     EXPECT_EQ(readFile(at("out.glb")).find(scratch.path.string()), std::string::npos);
+}
+
+// A 2 by 2 texture whose top row is red and green and bottom row blue and
+// white, so that its orientation shows.
+std::vector<std::uint8_t> orientedBmp() {
+    testing::BmpPicture picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    return testing::bmpFile(picture);
+}
+
+// The model's folder first, then --textures in order, in any letter case; the
+// image embedded as PNG with its pixels and top row; textures that are not
+// there or do not decode reported, the export still written.
+TEST_F(ExportCommand, EmbedsTheTexturesItFinds) {
+    const Bytes file = testing::modelFile(
+        "boat", "", "",
+        {chunk("SKA0", testing::skPayload("hull", {"Planks", "sail", "rope", "missing", "Planks"})),
+         chunk("SMRT",
+               testing::vertexPayload({{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}}, 3)),
+         chunk("ARC0", testing::arc0Payload({{0, 1, 2}}, {{"p", 0, 3}}))});
+    std::filesystem::create_directories(at("models"));
+    std::filesystem::create_directories(at("shared"));
+    std::filesystem::create_directories(at("other"));
+    ASSERT_TRUE(writeFile(at("models/boat.bin"), file));
+    const std::vector<std::uint8_t> bmp = orientedBmp();
+    const std::string bmpBytes(bmp.begin(), bmp.end());
+    ASSERT_TRUE(writeFile(at("models/PLANKS.BMP"), bmpBytes));
+    ASSERT_TRUE(writeFile(at("shared/sail.bmp"), std::string_view("not a picture")));
+    ASSERT_TRUE(writeFile(at("other/sail.bmp"), bmpBytes));  // the first folder decides
+    ASSERT_TRUE(writeFile(at("other/rope.bmp"), bmpBytes));
+    const testing::ProcessResult result =
+        run({"--textures", "shared", "--textures", "other", "models/boat.bin", "boat.glb"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput,
+              "left out: texture \"sail.bmp\": not decodable\n"
+              "left out: texture \"missing.bmp\": not found\n");
+
+    const std::string glb = readFile(at("boat.glb"));
+    const testing::ReadGltf gltf = testing::readGlb(glb);
+    const nlohmann::json& materials = gltf.json["materials"];
+    ASSERT_EQ(materials.size(), 5U);
+    // Planks twice and rope: one image each, a texture per material.
+    ASSERT_EQ(gltf.json["images"].size(), 2U);
+    EXPECT_EQ(gltf.json["images"][0]["mimeType"], "image/png");
+    const auto textureOf = [&](std::size_t material) {
+        const nlohmann::json& pbr = materials[material]["pbrMetallicRoughness"];
+        return pbr.contains("baseColorTexture")
+                   ? gltf.json["textures"][pbr["baseColorTexture"]["index"].get<std::size_t>()]
+                              ["source"]
+                                  .get<int>()
+                   : -1;
+    };
+    EXPECT_EQ(textureOf(0), 0);
+    EXPECT_EQ(textureOf(1), -1);
+    EXPECT_EQ(textureOf(2), 1);
+    EXPECT_EQ(textureOf(3), -1);
+    EXPECT_EQ(textureOf(4), 0);
+    EXPECT_EQ(materials[1]["name"], "hull2");
+    EXPECT_EQ(materials[1]["extras"]["texture"], "sail.bmp");
+
+    const nlohmann::json& view =
+        gltf.json["bufferViews"][gltf.json["images"][0]["bufferView"].get<std::size_t>()];
+    const std::span<const std::uint8_t> png(gltf.bin.data() + view["byteOffset"].get<std::size_t>(),
+                                            view["byteLength"].get<std::size_t>());
+    const RgbaImage image = decodePng(png);
+    EXPECT_EQ(image.width, 2U);
+    EXPECT_EQ(image.height, 2U);
+    EXPECT_EQ(image.pixels, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255,  //
+                                                       0, 0, 255, 255, 255, 255, 255, 255}));
+    // File names only: no folder of the machine in the file.
+    for (const char* folder : {"models", "shared", "other"}) {
+        EXPECT_EQ(glb.find(folder), std::string::npos) << folder;
+    }
 }
 
 struct FailureCase {

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "image/png_encoding.h"
 #include "inspector/inspection.h"
-#include "inspector/png_encoding.h"
 #include "support/executable_fixture.h"
 #include "support/model_file_builder.h"
 #include "support/model_generator.h"
@@ -84,17 +84,16 @@ TEST_F(InspectCommand, PngIsWrittenTheSameOnEveryRun) {
     ASSERT_EQ(run({"--png", "b.png", "--size", "80", "ship.bin"}).exitStatus, 0);
     const std::string a = readFile(at("a.png"));
     EXPECT_EQ(a, readFile(at("b.png")));
-    const inspector::Picture picture = inspector::decodePng(
+    const RgbaImage picture = decodePng(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(a.data()), a.size()));
-    EXPECT_EQ(picture.size, 80U);
+    EXPECT_EQ(picture.width, 80U);
     // The report is not written with the picture alone.
     EXPECT_EQ(run({"--png", "c.png", "ship.bin"}).standardOutput, "");
-    EXPECT_EQ(
-        inspector::decodePng(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(
-                                                               readFile(at("c.png")).data()),
-                                                           readFile(at("c.png")).size()))
-            .size,
-        256U);
+    EXPECT_EQ(decodePng(std::span<const std::uint8_t>(
+                            reinterpret_cast<const std::uint8_t*>(readFile(at("c.png")).data()),
+                            readFile(at("c.png")).size()))
+                  .width,
+              256U);
 }
 
 // A file is held whole, up to 256 MiB; beyond, it is not read but reported

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "conversion/convert_model.h"
-#include "inspector/png_encoding.h"
+#include "image/png_encoding.h"
 #include "inspector/rasterizer.h"
 #include "support/collision_payloads.h"
 #include "support/mesh_payloads.h"
@@ -21,7 +21,6 @@ namespace grelvin {
 namespace {
 
 using namespace grelvin::testing;
-using inspector::Picture;
 
 std::unique_ptr<ModelStore> readStore(const Bytes& file) {
     auto store = std::make_unique<ModelStore>();
@@ -36,18 +35,18 @@ Bytes sampleShip() {
     return bytes;
 }
 
-std::size_t opaquePixels(const Picture& picture) {
+std::size_t opaquePixels(const RgbaImage& picture) {
     std::size_t count = 0;
-    for (std::size_t i = 3; i < picture.rgba.size(); i += 4) {
-        if (picture.rgba[i] != 0) {
+    for (std::size_t i = 3; i < picture.pixels.size(); i += 4) {
+        if (picture.pixels[i] != 0) {
             ++count;
         }
     }
     return count;
 }
 
-std::tuple<int, int, int, int> pixel(const Picture& picture, std::size_t x, std::size_t y) {
-    const std::uint8_t* p = &picture.rgba[4 * (y * std::size_t{picture.size} + x)];
+std::tuple<int, int, int, int> pixel(const RgbaImage& picture, std::size_t x, std::size_t y) {
+    const std::uint8_t* p = &picture.pixels[4 * (y * std::size_t{picture.width} + x)];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -55,11 +54,11 @@ TEST(InspectorPicture, TheSampleDecodesAtTheAskedSizeAndShowsTheModel) {
     const auto store = readStore(sampleShip());
     for (const std::uint32_t size : {1U, 64U, 256U, 333U}) {
         SCOPED_TRACE(size);
-        const std::vector<std::uint8_t> png =
-            inspector::encodePng(inspector::drawModel(*store, size));
+        const std::vector<std::uint8_t> png = encodePng(inspector::drawModel(*store, size));
         ASSERT_FALSE(png.empty());
-        const Picture decoded = inspector::decodePng(png);
-        ASSERT_EQ(decoded.size, size);
+        const RgbaImage decoded = decodePng(png);
+        ASSERT_EQ(decoded.width, size);
+        ASSERT_EQ(decoded.height, size);
         const std::size_t pixels = static_cast<std::size_t>(size) * size;
         if (size >= 64) {
             // The ship fills a good part of its frame; the corners stay clear.
@@ -67,7 +66,7 @@ TEST(InspectorPicture, TheSampleDecodesAtTheAskedSizeAndShowsTheModel) {
             EXPECT_LT(opaquePixels(decoded), pixels);
             EXPECT_EQ(std::get<3>(pixel(decoded, 0, 0)), 0);
         }
-        EXPECT_EQ(inspector::encodePng(inspector::drawModel(*store, size)), png);
+        EXPECT_EQ(encodePng(inspector::drawModel(*store, size)), png);
     }
 }
 
@@ -79,10 +78,10 @@ TEST(InspectorPicture, EachPartHasAColourOfItsOwn) {
         modelFile("a", "b", "c",
                   {chunk("SM01", vertexPayload(vertices, 6)),
                    chunk("ARC0", arc0Payload({{0, 1, 2}, {3, 4, 5}}, {{"p", 0, 3}, {"q", 3, 3}}))});
-    const Picture picture = inspector::drawModel(*readStore(file), 128);
+    const RgbaImage picture = inspector::drawModel(*readStore(file), 128);
     std::set<std::tuple<int, int, int, int>> colours;
-    for (std::size_t y = 0; y < picture.size; ++y) {
-        for (std::size_t x = 0; x < picture.size; ++x) {
+    for (std::size_t y = 0; y < picture.width; ++y) {
+        for (std::size_t x = 0; x < picture.width; ++x) {
             if (std::get<3>(pixel(picture, x, y)) != 0) {
                 colours.insert(pixel(picture, x, y));
             }
@@ -120,7 +119,7 @@ TEST(InspectorPicture, TheNearerFaceIsInFront) {
             modelFile("a", "b", "c",
                       {chunk("SM01", vertexPayload(vertices, 6)),
                        chunk("ARC0", arc0Payload(triangles, {{"p", 0, 3}, {"q", 3, 3}}))});
-        const Picture picture = inspector::drawModel(*readStore(file), 64);
+        const RgbaImage picture = inspector::drawModel(*readStore(file), 64);
         // The centre lies in both triangles; (14, 53) in the large one only.
         const auto centre = pixel(picture, 32, 32);
         const auto largeOnly = pixel(picture, 14, 53);
@@ -133,14 +132,13 @@ TEST(InspectorPicture, TheNearerFaceIsInFront) {
 TEST(InspectorPicture, AModelWithoutTrianglesStillGivesAPicture) {
     const Bytes points = modelFile(
         "a", "b", "c", {chunk("SM01", vertexPayload({{0, 0, 0}, {5, 5, 5}, {-5, 2, 1}}, 0))});
-    const Picture withPoints =
-        inspector::decodePng(inspector::encodePng(inspector::drawModel(*readStore(points), 32)));
-    ASSERT_EQ(withPoints.size, 32U);
+    const RgbaImage withPoints = decodePng(encodePng(inspector::drawModel(*readStore(points), 32)));
+    ASSERT_EQ(withPoints.width, 32U);
     EXPECT_EQ(opaquePixels(withPoints), 3U);
 
-    const Picture empty = inspector::decodePng(
-        inspector::encodePng(inspector::drawModel(*readStore(modelFile("a", "b", "c", {})), 32)));
-    ASSERT_EQ(empty.size, 32U);
+    const RgbaImage empty =
+        decodePng(encodePng(inspector::drawModel(*readStore(modelFile("a", "b", "c", {})), 32)));
+    ASSERT_EQ(empty.width, 32U);
     EXPECT_EQ(opaquePixels(empty), 0U);
 }
 
@@ -154,23 +152,23 @@ TEST(InspectorPicture, CollisionMeshAndHitBoxesAreOutlined) {
                   {chunk("COLO", coloPayload(colo)),
                    chunk("SMHP", smhpPayload({{translationMatrix(0, 0, 0), "first"},
                                               {translationMatrix(6, 0, 0), "box"}}))});
-    const Picture picture = inspector::drawModel(*readStore(file), 64);
+    const RgbaImage picture = inspector::drawModel(*readStore(file), 64);
     std::set<std::tuple<int, int, int, int>> colours;
-    for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
-        if (picture.rgba[i + 3] != 0) {
-            colours.insert({picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2], 255});
+    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
+        if (picture.pixels[i + 3] != 0) {
+            colours.insert({picture.pixels[i], picture.pixels[i + 1], picture.pixels[i + 2], 255});
         }
     }
     EXPECT_EQ(colours.size(), 2U);  // the wireframe's colour and the cubes'
     EXPECT_GT(opaquePixels(picture), 64U);
 }
 
-std::size_t pixelsOf(const Picture& picture, std::tuple<int, int, int> colour) {
+std::size_t pixelsOf(const RgbaImage& picture, std::tuple<int, int, int> colour) {
     std::size_t count = 0;
-    for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
-        if (std::tuple<int, int, int>{picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]} ==
-                colour &&
-            picture.rgba[i + 3] != 0) {
+    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
+        if (std::tuple<int, int, int>{picture.pixels[i], picture.pixels[i + 1],
+                                      picture.pixels[i + 2]} == colour &&
+            picture.pixels[i + 3] != 0) {
             ++count;
         }
     }
@@ -185,8 +183,8 @@ TEST(InspectorPicture, TheMaximumModelKeepsItsOutlines) {
     const auto store = readStore(generateModel(maximumModelShape(), 1));
     for (const std::uint32_t size : {64U, 256U}) {
         SCOPED_TRACE(size);
-        const Picture picture = inspector::drawModel(*store, size);
-        EXPECT_GT(pixelsOf(picture, {30, 220, 255}), picture.size) << "the collision wireframe";
+        const RgbaImage picture = inspector::drawModel(*store, size);
+        EXPECT_GT(pixelsOf(picture, {30, 220, 255}), picture.width) << "the collision wireframe";
         EXPECT_GT(pixelsOf(picture, {255, 210, 40}), 0U) << "the hit-box cubes";
     }
 }
