@@ -15,7 +15,9 @@
 // - the triangles drawn plus those reported left out are the triangles of the
 //   text model (the faces of the parts, of the collision mesh and of the
 //   cubes);
-// - an embedded image is a PNG;
+// - an embedded image is a PNG; the BMP, when the decoder reads it, is
+//   embedded as a PNG of the same pixels, else reported with the decoder's
+//   reason;
 // - the same input exports to the same bytes.
 #include <unistd.h>
 
@@ -37,6 +39,9 @@
 
 #include "conversion/convert_model.h"
 #include "exporter/export_model.h"
+#include "exporter/gltf_document.h"
+#include "image/bmp_decoding.h"
+#include "image/png_encoding.h"
 #include "model/model_objects.h"
 #include "model/until_zero.h"
 
@@ -161,8 +166,13 @@ std::uint32_t indexAt(std::span<const std::uint8_t> bin, const Accessor& a, std:
     return value;
 }
 
-// Checks the GLB and returns the number of triangles it draws.
-std::uint64_t checkGlb(const std::vector<std::uint8_t>& glb) {
+struct GlbContent {
+    std::uint64_t triangles = 0;
+    std::vector<std::span<const std::uint8_t>> pngs;
+};
+
+// Checks the GLB; returns the number of triangles it draws and its images.
+GlbContent checkGlb(const std::vector<std::uint8_t>& glb) {
     require(glb.size() >= 20 && std::memcmp(glb.data(), "glTF", 4) == 0 && word(glb, 4) == 2,
             "no GLB header");
     require(word(glb, 8) == glb.size(), "the header's length is not the file's size");
@@ -199,7 +209,7 @@ std::uint64_t checkGlb(const std::vector<std::uint8_t>& glb) {
         require(!(value.is_array() && value.empty()), "an empty array");
     }
 
-    std::uint64_t triangles = 0;
+    GlbContent content;
     for (const Json& mesh : json.value("meshes", Json::array())) {
         for (const Json& primitive : mesh.at("primitives")) {
             require(primitive.value("mode", 4) == 4, "a primitive that is not a triangle list");
@@ -230,18 +240,20 @@ std::uint64_t checkGlb(const std::vector<std::uint8_t>& glb) {
             for (std::size_t i = 0; i < indices.count; ++i) {
                 require(indexAt(bin, indices, i) < positions.count, "an index past the points");
             }
-            triangles += indices.count / 3;
+            content.triangles += indices.count / 3;
         }
     }
     for (const Json& image : json.value("images", Json::array())) {
         require(image.at("mimeType") == "image/png", "an image that is not a PNG");
         const Json& view = json.at("bufferViews").at(image.at("bufferView").get<std::size_t>());
         const std::size_t offset = view.at("byteOffset").get<std::size_t>();
-        require(offset + 8 <= bin.size() &&
+        const std::size_t length = view.at("byteLength").get<std::size_t>();
+        require(offset <= bin.size() && length <= bin.size() - offset && length >= 8 &&
                     std::memcmp(bin.data() + offset, "\x89PNG\r\n\x1a\n", 8) == 0,
-                "an image without the PNG signature");
+                "an image outside the buffer or without the PNG signature");
+        content.pngs.push_back(bin.subspan(offset, length));
     }
-    return triangles;
+    return content;
 }
 
 exporter::ExportStatus exportToMemory(const ModelStore& store,
@@ -282,6 +294,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    // The decoder on the BMP bytes alone, for comparing with the export.
+    RgbaImage bmpImage;
+    const ImageStatus bmpStatus = decodeBmp(bmp, bmpImage);
+    require(bmpStatus != ImageStatus::decoded ||
+                bmpImage.pixels.size() == std::uint64_t{4} * bmpImage.width * bmpImage.height,
+            "a decoded image whose pixels do not fill it");
+
     exporter::ExportOptions options;
     options.textureFolders.push_back(scratchFolder().string());
     std::filesystem::path texture;
@@ -297,7 +316,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     exporter::ExportReport report;
     require(exportToMemory(*store, options, glb, report) == exporter::ExportStatus::exported,
             "a model is not exported");
-    const std::uint64_t drawn = checkGlb(glb);
+    const GlbContent content = checkGlb(glb);
+    const std::uint64_t drawn = content.triangles;
     std::uint64_t leftOut = 0;
     for (const exporter::LeftOutTriangles& object : report.leftOut) {
         leftOut += object.outsidePoints + object.notFinite;
@@ -312,9 +332,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exportToMemory(*store, options, again, againReport);
         require(again == glb, "the same input exports to other bytes");
     }
+    // The texture: embedded with the pixels that the BMP decoder reads, or
+    // reported with the reason the decoder gives.
     if (!texture.empty()) {
         std::error_code ignored;
         std::filesystem::remove(texture, ignored);
+        // The report names it in UTF-8, each byte as its Latin-1 character.
+        const std::string fileName = exporter::utf8FromLatin1(texture.filename().string());
+        const auto problem =
+            std::find_if(report.textures.begin(), report.textures.end(),
+                         [&](const exporter::TextureOutcome& t) { return t.fileName == fileName; });
+        if (bmpStatus == ImageStatus::decoded) {
+            require(problem == report.textures.end(), "a decodable BMP is not embedded");
+            require(std::any_of(content.pngs.begin(), content.pngs.end(),
+                                [&](std::span<const std::uint8_t> png) {
+                                    const RgbaImage embedded = decodePng(png);
+                                    return embedded.width == bmpImage.width &&
+                                           embedded.height == bmpImage.height &&
+                                           embedded.pixels == bmpImage.pixels;
+                                }),
+                    "no embedded image holds the BMP's pixels");
+        } else {
+            require(problem != report.textures.end() &&
+                        problem->problem == (bmpStatus == ImageStatus::tooLarge
+                                                 ? exporter::TextureProblem::tooLarge
+                                             : bmpStatus == ImageStatus::outOfMemory
+                                                 ? exporter::TextureProblem::outOfMemory
+                                                 : exporter::TextureProblem::notDecodable),
+                    "a BMP that does not decode is not reported as the decoder says");
+        }
     }
     return 0;
 }
