@@ -18,7 +18,8 @@ found. Checked, after the import:
   Blender's UV names is the texel of the test picture that the text's (u, v)
   name, v counted from the picture's top row. The sample itself is drawn that
   way: v = 0 is the top of its mast and of its sail.
-With --render, a picture of the sample as Blender shows it (Cycles on the CPU).
+With --render, a picture of the sample as Blender shows it (its Workbench
+engine, textures shown, on the CPU).
 Exits 1 (through --python-exit-code) on any mismatch.
 """
 import math
@@ -204,35 +205,32 @@ def check_orientation(model, images):
 
 
 def render(path):
+    """The scene as Blender's Workbench engine draws it, textures shown: the
+    look of its viewport in solid mode with textures, on the CPU."""
     scene = bpy.context.scene
-    scene.render.engine = "CYCLES"
-    scene.cycles.device = "CPU"
-    scene.cycles.samples = 32
-    scene.cycles.use_denoising = False
-    scene.render.resolution_x = 960
-    scene.render.resolution_y = 720
+    scene.render.engine = "BLENDER_WORKBENCH"
+    scene.display.shading.light = "STUDIO"
+    scene.display.shading.color_type = "TEXTURE"
+    scene.display.render_aa = "16"
+    scene.render.resolution_x = 800
+    scene.render.resolution_y = 600
     scene.render.resolution_percentage = 100
     scene.render.image_settings.file_format = "PNG"
     scene.render.image_settings.color_mode = "RGB"
-    scene.render.film_transparent = False
-    world = bpy.data.worlds.new("Sky")
-    world.use_nodes = True
-    world.node_tree.nodes["Background"].inputs[0].default_value = (0.55, 0.65, 0.8, 1)
-    world.node_tree.nodes["Background"].inputs[1].default_value = 0.8
-    scene.world = world
+    scene.render.image_settings.compression = 100
+    # No date, time, host or file name in the PNG's metadata.
+    for name in dir(scene.render):
+        if name.startswith("use_stamp"):
+            setattr(scene.render, name, False)
     target = bpy.data.objects.new("Target", None)
-    target.location = (0, -0.5, 1.6)
+    target.location = (0, -0.3, 2.0)
     scene.collection.objects.link(target)
     camera = bpy.data.objects.new("Camera", bpy.data.cameras.new("Camera"))
-    camera.location = (9.0, -9.5, 5.5)
+    camera.location = (10.5, -11.0, 6.5)
     constraint = camera.constraints.new("TRACK_TO")
     constraint.target = target
     scene.collection.objects.link(camera)
     scene.camera = camera
-    sun = bpy.data.objects.new("Sun", bpy.data.lights.new("Sun", "SUN"))
-    sun.data.energy = 3
-    sun.rotation_euler = (math.radians(40), math.radians(10), math.radians(30))
-    scene.collection.objects.link(sun)
     scene.render.filepath = path
     bpy.ops.render.render(write_still=True)
     print("rendered %s" % path)

@@ -7,8 +7,9 @@ files of three kinds, and the pictures they hold.
 
 The sample names sail_canvas.bmp: its file is written in another letter case,
 as archives from Windows have them. Each picture can be told from its mirror
-images: the mast's is four coloured quarters, the sail's a red letter F on
-canvas, the hull's planks with a dark stripe near the top. pixel(name, x, y)
+images: the mast's is four coloured quarters, the sail's canvas with a red
+band near the top and a blue one near the bottom, the hull's planks with a
+dark stripe near the top. pixel(name, x, y)
 gives the colour at column x, row y counted from the top, as a viewer shows
 the BMP.
 """
@@ -38,11 +39,11 @@ def pixel(name, x, y):
         top, left = y < height // 2, x < width // 2
         return (RED if left else GREEN) if top else (BLUE if left else YELLOW)
     if name == "sail_canvas.bmp":
-        # The F: a stem on the left, a bar at the top and a shorter one in the middle.
-        stem = 8 <= x < 13 and 6 <= y < 34
-        top_bar = 8 <= x < 24 and 6 <= y < 11
-        middle_bar = 8 <= x < 19 and 17 <= y < 21
-        return RED if stem or top_bar or middle_bar else CANVAS
+        # A red band near the top and a blue one near the bottom, a red spot
+        # at the top left: the sample's sail shows the left third.
+        if 6 <= y < 12 or (x < 4 and y < 4):
+            return RED
+        return BLUE if 32 <= y < 35 else CANVAS
     # The hull: planks four rows high, the seams dark, and a dark band at rows 2 and 3.
     return SEAM if y % 4 == 3 or 2 <= y < 4 else PLANK
 
