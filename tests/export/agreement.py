@@ -349,7 +349,7 @@ def main(argv):
         total.left_out += counts.left_out
         total.errors += counts.errors
     print(
-        "agreement: %d models, %d disagree; %d objects, %d triangles compared"
+        "agreement: %d files, %d disagree; %d objects, %d triangles compared"
         " (%d coordinates within rounding), %d left out"
         % (models, len({e.split(": ")[0] for e in total.errors}), total.objects, total.triangles, total.rounded, total.left_out)
     )
