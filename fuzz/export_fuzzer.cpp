@@ -42,6 +42,7 @@
 #include "exporter/gltf_document.h"
 #include "image/bmp_decoding.h"
 #include "image/png_encoding.h"
+#include "model/latin1_text.h"
 #include "model/model_objects.h"
 #include "model/until_zero.h"
 
@@ -338,7 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::error_code ignored;
         std::filesystem::remove(texture, ignored);
         // The report names it in UTF-8, each byte as its Latin-1 character.
-        const std::string fileName = exporter::utf8FromLatin1(texture.filename().string());
+        const std::string fileName = utf8FromLatin1(texture.filename().string());
         const auto problem =
             std::find_if(report.textures.begin(), report.textures.end(),
                          [&](const exporter::TextureOutcome& t) { return t.fileName == fileName; });

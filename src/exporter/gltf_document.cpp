@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "model/latin1_text.h"
 #include "model/model_objects.h"
 #include "model/until_zero.h"
 
@@ -396,21 +397,6 @@ Json sceneExtras(const ModelStore& store) {
 }
 
 }  // namespace
-
-std::string utf8FromLatin1(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            text.push_back(c);
-        } else {
-            text.push_back(static_cast<char>(0xC0U | (byte >> 6U)));
-            text.push_back(static_cast<char>(0x80U | (byte & 0x3FU)));
-        }
-    }
-    return text;
-}
 
 GltfDocument buildGltfDocument(const ModelStore& store, TextureImages images,
                                std::string_view generator, ExportReport& report) {

@@ -35,8 +35,4 @@ struct TextureImages {
 GltfDocument buildGltfDocument(const ModelStore& store, TextureImages images,
                                std::string_view generator, ExportReport& report);
 
-// The 8-bit names of a model as UTF-8: each byte is the Latin-1 character of
-// its value.
-std::string utf8FromLatin1(std::string_view bytes);
-
 }  // namespace grelvin::exporter

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "exporter/texture_lookup.h"
+#include "model/latin1_text.h"
 #include "model/until_zero.h"
 
 namespace grelvin::exporter {

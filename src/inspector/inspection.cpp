@@ -100,19 +100,4 @@ std::string chunkIdBytes(ChunkId id) {
     return text;
 }
 
-std::string latin1ToUtf8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            text.push_back(c);
-        } else {
-            text.push_back(static_cast<char>(0xC0U | (byte >> 6U)));
-            text.push_back(static_cast<char>(0x80U | (byte & 0x3FU)));
-        }
-    }
-    return text;
-}
-
 }  // namespace grelvin::inspector

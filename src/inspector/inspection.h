@@ -87,9 +87,6 @@ std::string_view walkEndName(WalkEnd end);
 // The four characters of an id, most significant byte first, as raw bytes.
 std::string chunkIdBytes(ChunkId id);
 
-// 8-bit text as UTF-8: each byte 0x80 to 0xFF becomes U+0080 to U+00FF.
-std::string latin1ToUtf8(std::string_view bytes);
-
 // The position of a chunk's next header as the walk computes it.
 inline std::int64_t nextChunkPosition(const ChunkRecord& chunk) {
     return chunk.position + 12 + chunk.header.size;

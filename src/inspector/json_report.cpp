@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/latin1_text.h"
+
 namespace grelvin::inspector {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 Json text(std::string_view bytes) {
-    return latin1ToUtf8(bytes);
+    return utf8FromLatin1(bytes);
 }
 
 std::string_view verdictMember(Verdict verdict) {

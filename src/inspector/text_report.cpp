@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/escaped_byte.h"
+#include "model/latin1_text.h"
 
 namespace grelvin::inspector {
 
@@ -24,7 +25,7 @@ std::string quoted(std::string_view bytes) {
             writeHexEscape(byte, escape);
             text.append(escape, kHexEscapeSize);
         } else {
-            text += latin1ToUtf8(std::string_view(&c, 1));
+            text += utf8FromLatin1(std::string_view(&c, 1));
         }
     }
     return text + "\"";

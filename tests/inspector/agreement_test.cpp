@@ -17,6 +17,7 @@
 #include "inspector/findings.h"
 #include "inspector/inspection.h"
 #include "inspector/json_report.h"
+#include "model/latin1_text.h"
 
 namespace grelvin {
 namespace {
@@ -243,8 +244,8 @@ TEST(InspectorJson, EveryCorpusFileGivesOneLineWithTheDocumentedMembers) {
             EXPECT_EQ(chunk["position"], inspection.chunks[i].position);
             EXPECT_EQ(chunk["size"], inspection.chunks[i].header.size);
             EXPECT_EQ(chunk["handled"], inspection.chunks[i].handler != nullptr);
-            EXPECT_EQ(chunk["id"], inspector::latin1ToUtf8(
-                                       inspector::chunkIdBytes(inspection.chunks[i].header.id)));
+            EXPECT_EQ(chunk["id"],
+                      utf8FromLatin1(inspector::chunkIdBytes(inspection.chunks[i].header.id)));
         }
         for (const auto& finding : json["findings"]) {
             EXPECT_TRUE(finding["kind"].is_string());
