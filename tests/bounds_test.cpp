@@ -5,10 +5,13 @@
 // are counted, never timed.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/convert_model.h"
@@ -42,21 +45,40 @@ struct TextCount {
 TextCount countText(const Bytes& file) {
     struct Sink {
         TextCount count;
-        std::string lineStart;  // the first bytes of the current line
+        std::array<char, 6> lineStart{};  // the first bytes of the current line
+        std::size_t startSize = 0;
     } sink;
+    // The worst inputs ask for millions of lines: past its first bytes, a line
+    // is skipped to its end with memchr.
     const auto write = [](void* context, const char* data, std::size_t size) {
         auto& s = *static_cast<Sink*>(context);
-        for (std::size_t i = 0; i < size; ++i) {
-            if (s.lineStart.size() < 6) {
-                s.lineStart.push_back(data[i]);
-                if (s.lineStart == "BEGIN ") {
+        const char* at = data;
+        const char* const end = data + size;
+        while (at != end) {
+            while (s.startSize < s.lineStart.size() && at != end) {
+                const char c = *at++;
+                if (c == '\n') {
+                    ++s.count.lines;
+                    s.startSize = 0;
+                    continue;
+                }
+                s.lineStart[s.startSize++] = c;
+                if (s.startSize == s.lineStart.size() &&
+                    std::string_view(s.lineStart.data(), s.lineStart.size()) == "BEGIN ") {
                     ++s.count.objects;
                 }
             }
-            if (data[i] == '\n') {
-                ++s.count.lines;
-                s.lineStart.clear();
+            if (at == end) {
+                break;
             }
+            const auto* newline =
+                static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+            if (newline == nullptr) {
+                break;
+            }
+            ++s.count.lines;
+            s.startSize = 0;
+            at = newline + 1;
         }
         s.count.bytes += size;
         return true;

@@ -236,7 +236,8 @@ void makeSparseFile(const fs::path& path, std::string_view start, std::uintmax_t
 
 TEST_F(Interruption, InputsOfAnySizeAreReadThroughBoundedMemory) {
     constexpr std::uintmax_t kFiveGiB = std::uintmax_t{5} << 30;
-    makeSparseFile(at("archive.bin"), "PK\x03\x04", kFiveGiB);
+    // Reading the whole of 256 GiB, holes as they are, takes minutes of CPU.
+    makeSparseFile(at("archive.bin"), "PK\x03\x04", std::uintmax_t{256} << 30);
     makeSparseFile(at("zeros.bin"), std::string_view("1FFE0FNI\0\0\0\0\0\0\0\0", 16), kFiveGiB);
     const ProcessOptions limited{.memoryLimit = 256L << 20};
 
@@ -245,9 +246,9 @@ TEST_F(Interruption, InputsOfAnySizeAreReadThroughBoundedMemory) {
     EXPECT_EQ(result.standardOutput,
               testing::kBanner + "File type should be 1FFE0FNI, is PK\\x03\\x04\n");
     EXPECT_EQ(result.exitStatus, 1);
-    // Refused from its first bytes, not after reading gigabytes: well under
-    // the seconds a read of the whole file takes.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Refused from its first bytes, not after reading the file: far under the
+    // minutes a read of it takes, with room for a machine under heavy load.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_FALSE(fs::exists(at("archive.e")));
 
     // Chunk headers of zeros all the way: the walk steps 12 bytes at a time

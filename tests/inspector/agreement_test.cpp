@@ -44,30 +44,33 @@ struct SectionCounts {
     bool inMain = false;
     bool inCollision = false;
     bool afterMaterials = false;
-    bool commentedOpen = false;  // a commented material not ended yet
-    std::string head;            // the line's first bytes
-    std::string tail;            // its last bytes
-    std::size_t length = 0;
+    bool commentedOpen = false;   // a commented material not ended yet
+    std::array<char, 20> head{};  // the line's first bytes other than CR
+    std::size_t headSize = 0;
+    std::array<char, 16> tail{};  // its last bytes other than CR, at the end
+    std::size_t tailSize = 0;
 
     void endLine() {
-        const auto starts = [&](std::string_view prefix) { return head.starts_with(prefix); };
-        const bool material = tail.ends_with(",TRANSP 0;") || tail.ends_with(",TRANSP 50;");
+        const std::string_view first(head.data(), headSize);
+        const std::string_view last(tail.data() + (tail.size() - tailSize), tailSize);
+        const auto starts = [&](std::string_view prefix) { return first.starts_with(prefix); };
+        const bool material = last.ends_with(",TRANSP 0;") || last.ends_with(",TRANSP 50;");
         if (starts("BEGIN \"")) {
             ++objects;
             inMain = objects == 1;
-            inCollision = head == "BEGIN \"Collision\"";
+            inCollision = first == "BEGIN \"Collision\"";
             collisionObject = collisionObject || inCollision;
             section = Section::none;
-        } else if (head == "MATERIALS{") {
+        } else if (first == "MATERIALS{") {
             section = Section::materials;
-        } else if (head == "POINTS{") {
+        } else if (first == "POINTS{") {
             section = Section::points;
             afterMaterials = false;
-        } else if (head == "PARTS{") {
+        } else if (first == "PARTS{") {
             section = Section::parts;
-        } else if (head == "PART_MAPPINGS{") {
+        } else if (first == "PART_MAPPINGS{") {
             section = Section::mappings;
-        } else if (head == "}") {
+        } else if (first == "}") {
             afterMaterials = section == Section::materials;
             section = Section::none;
         } else if (section == Section::materials && material) {
@@ -88,28 +91,50 @@ struct SectionCounts {
         } else if (section == Section::parts && inCollision) {
             ++collisionFaceLines;
         }
-        head.clear();
-        tail.clear();
-        length = 0;
+        headSize = 0;
+        tailSize = 0;
+    }
+
+    // A line's bytes other than CR: the first 20 go to head, the last 16 to
+    // tail. The text comes a line at a time, not byte by byte: a small input
+    // may lawfully ask for millions of lines.
+    void add(const char* begin, const char* end) {
+        std::size_t size = headSize;  // a local: the stores of chars may alias a member
+        for (const char* p = begin; p != end && size < head.size(); ++p) {
+            if (*p != '\r') {
+                head[size++] = *p;
+            }
+        }
+        headSize = size;
+        // The piece's last bytes, from the back; the tail so far moves in
+        // front of them when the piece has too few.
+        std::array<char, 16> last{};
+        std::size_t n = 0;
+        for (const char* p = end; p != begin && n < last.size();) {
+            --p;
+            if (*p != '\r') {
+                ++n;
+                last[last.size() - n] = *p;
+            }
+        }
+        const std::size_t keep = std::min(tailSize, tail.size() - n);
+        std::memmove(tail.data() + (tail.size() - keep - n), tail.data() + (tail.size() - keep),
+                     keep);
+        std::memcpy(tail.data() + (tail.size() - n), last.data() + (last.size() - n), n);
+        tailSize = keep + n;
     }
 
     void take(const char* data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) {
-            const char c = data[i];
-            if (c == '\n') {
-                endLine();
-                continue;
+        const char* const end = data + size;
+        while (data != end) {
+            const auto* newline = static_cast<const char*>(
+                std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
+            add(data, newline != nullptr ? newline : end);
+            if (newline == nullptr) {
+                return;
             }
-            if (c == '\r') {
-                continue;
-            }
-            if (head.size() < 20) {
-                head.push_back(c);
-            }
-            tail.push_back(c);
-            if (tail.size() > 16) {
-                tail.erase(0, 1);
-            }
+            endLine();
+            data = newline + 1;
         }
     }
 };

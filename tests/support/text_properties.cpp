@@ -1,7 +1,5 @@
 #include "support/text_properties.h"
 
-#include <cstring>
-
 #include "reader/model_reader.h"
 #include "support/output_bound.h"
 
@@ -18,16 +16,14 @@ bool watchBlock(void* context, const char* data, std::size_t size) {
         text.capped = true;
         return false;
     }
-    // Every line feed, found a block at a time, must follow a carriage return.
-    for (const char* at = data;
-         (at = static_cast<const char*>(
-              std::memchr(at, '\n', size - static_cast<std::size_t>(at - data)))) != nullptr;
-         ++at) {
-        const char before = at == data ? text.previous : at[-1];
-        if (before != '\r') {
-            text.bareLineFeed = true;
-        }
+    // Every line feed must follow a carriage return. A plain pass over the
+    // block, which the compiler vectorises: a text may hold millions of
+    // short lines, for which a memchr call per line feed is slower.
+    bool bare = data[0] == '\n' && text.previous != '\r';
+    for (std::size_t i = 1; i < size; ++i) {
+        bare |= (data[i] == '\n') & (data[i - 1] != '\r');
     }
+    text.bareLineFeed = text.bareLineFeed || bare;
     text.previous = data[size - 1];
     for (std::size_t i = size > sizeof text.tail ? size - sizeof text.tail : 0; i < size; ++i) {
         for (std::size_t k = 0; k + 1 < sizeof text.tail; ++k) {
