@@ -142,6 +142,14 @@ TextureStatus loadTexture(const TextureFolders& folders, std::string_view fileNa
         if (!findTextureFile(folders, fileName, path)) {
             return TextureStatus::notFound;
         }
+        return loadTextureFile(std::move(path), texture);
+    } catch (const std::bad_alloc&) {
+        return TextureStatus::outOfMemory;
+    }
+}
+
+TextureStatus loadTextureFile(std::string path, EmbeddedTexture& texture) noexcept {
+    try {
         std::vector<std::uint8_t> bytes;
         const TextureStatus read = readTextureFile(path, bytes);
         if (read != TextureStatus::embedded) {

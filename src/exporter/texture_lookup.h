@@ -69,4 +69,7 @@ TextureStatus loadTexture(std::span<const std::string> folders, std::string_view
 TextureStatus loadTexture(const TextureFolders& folders, std::string_view fileName,
                           EmbeddedTexture& texture) noexcept;
 
+// Reads, decodes and encodes the texture file found at `path`, as above.
+TextureStatus loadTextureFile(std::string path, EmbeddedTexture& texture) noexcept;
+
 }  // namespace grelvin

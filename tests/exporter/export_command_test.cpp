@@ -85,12 +85,14 @@ std::vector<std::uint8_t> orientedBmp() {
 }
 
 // The model's folder first, then --textures in order, in any letter case; the
-// image embedded as PNG with its pixels and top row; textures that are not
-// there or do not decode reported, the export still written.
+// image embedded as PNG with its pixels and top row, once however many names
+// in whatever letter case lead to its file; textures that are not there or do
+// not decode reported, the export still written.
 TEST_F(ExportCommand, EmbedsTheTexturesItFinds) {
     const Bytes file = testing::modelFile(
         "boat", "", "",
-        {chunk("SKA0", testing::skPayload("hull", {"Planks", "sail", "rope", "missing", "Planks"})),
+        {chunk("SKA0", testing::skPayload("hull", {"Planks", "sail", "rope", "missing", "Planks",
+                                                   "PLANKS", "SAIL"})),
          chunk("SMRT",
                testing::vertexPayload({{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}}, 3)),
          chunk("ARC0", testing::arc0Payload({{0, 1, 2}}, {{"p", 0, 3}}))});
@@ -109,13 +111,15 @@ TEST_F(ExportCommand, EmbedsTheTexturesItFinds) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput,
               "left out: texture \"sail.bmp\": not decodable\n"
-              "left out: texture \"missing.bmp\": not found\n");
+              "left out: texture \"missing.bmp\": not found\n"
+              "left out: texture \"SAIL.bmp\": not decodable\n");
 
     const std::string glb = readFile(at("boat.glb"));
     const testing::ReadGltf gltf = testing::readGlb(glb);
     const nlohmann::json& materials = gltf.json["materials"];
-    ASSERT_EQ(materials.size(), 5U);
-    // Planks twice and rope: one image each, a texture per material.
+    ASSERT_EQ(materials.size(), 7U);
+    // Planks, PLANKS (one file) and rope: one image each, a texture per
+    // material.
     ASSERT_EQ(gltf.json["images"].size(), 2U);
     EXPECT_EQ(gltf.json["images"][0]["mimeType"], "image/png");
     const auto textureOf = [&](std::size_t material) {
@@ -131,6 +135,8 @@ TEST_F(ExportCommand, EmbedsTheTexturesItFinds) {
     EXPECT_EQ(textureOf(2), 1);
     EXPECT_EQ(textureOf(3), -1);
     EXPECT_EQ(textureOf(4), 0);
+    EXPECT_EQ(textureOf(5), 0);
+    EXPECT_EQ(textureOf(6), -1);
     EXPECT_EQ(materials[1]["name"], "hull2");
     EXPECT_EQ(materials[1]["extras"]["texture"], "sail.bmp");
 
