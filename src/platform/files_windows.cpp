@@ -7,15 +7,19 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cwchar>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/windows_calls.h"
 
 // The Windows back end of the file layer. Paths arrive as UTF-8 (made from
 // the wide command line) and go to the wide calls as UTF-16, so that a name
@@ -73,46 +77,13 @@ bool isOpen(std::intptr_t handle) {
     return handle != fromHandle(INVALID_HANDLE_VALUE) && handle != 0;
 }
 
-// The temporary to remove when the console's control handler ends the run.
-// It is set, cleared and acted on only under the lock, so the handler, which
-// runs on a thread of its own, sees it either whole or not at all, and waits
-// for a creation or a rename in progress. A fixed buffer: nothing to allocate
-// or destroy at any moment the handler may run.
-SRWLOCK gPendingLock = SRWLOCK_INIT;
-wchar_t gPendingTemporary[kMaxPathUnits] = {};
-
-struct PendingLock {
-    PendingLock() { ::AcquireSRWLockExclusive(&gPendingLock); }
-    ~PendingLock() { ::ReleaseSRWLockExclusive(&gPendingLock); }
-    PendingLock(const PendingLock&) = delete;
-    PendingLock& operator=(const PendingLock&) = delete;
-};
-
-// Call under the lock; `path` is shorter than kMaxPathUnits, as every path a
-// wide call accepted.
-void setPendingTemporary(const std::wstring& path) {
-    const std::size_t length = std::min(path.size(), kMaxPathUnits - 1);
-    std::wmemcpy(gPendingTemporary, path.c_str(), length);
-    gPendingTemporary[length] = L'\0';
-}
-
-void clearPendingTemporary() {
-    gPendingTemporary[0] = L'\0';
-}
-
-// Ctrl-C, Ctrl-Break, a closed console window, a logoff or a shutdown: the
-// temporary is removed and the process ends at once, as the default handler
-// would have ended it. The temporary is open with delete sharing, so it can be
-// removed while the main thread still writes it; it goes when the process's
-// handles close. Ending without running exit code keeps clear of locks the
-// stopped main thread may hold.
-BOOL WINAPI removeTemporaryAndEnd(DWORD /*event*/) {
-    ::AcquireSRWLockExclusive(&gPendingLock);
-    if (gPendingTemporary[0] != L'\0') {
-        ::DeleteFileW(gPendingTemporary);
-    }
-    ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
-    return TRUE;
+// One system call through the table in use.
+// The arguments take the entry's parameter types at the call.
+template <typename Return, typename... Parameters>
+Return sys(Return (*WindowsCalls::*entry)(void*, Parameters...),
+           std::type_identity_t<Parameters>... arguments) {
+    WindowsCalls& calls = windowsCalls();
+    return (calls.*entry)(calls.context, arguments...);
 }
 
 // UTF-8 to UTF-16. False, with the system's error code set, for bytes that are
@@ -135,25 +106,6 @@ bool widen(std::string_view utf8, std::wstring& wide) {
     wide.resize(static_cast<std::size_t>(length));
     return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(),
                                  length) == length;
-}
-
-// The same into a fixed buffer, for the places that must not allocate.
-bool widenInto(std::string_view utf8, wchar_t (&wide)[kMaxPathUnits]) {
-    // The call fails on a path whose UTF-16 units do not fit.
-    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) {
-        return false;
-    }
-    const int size = static_cast<int>(utf8.size());
-    int length = 0;
-    if (size != 0) {
-        length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide,
-                                       int{kMaxPathUnits - 1});
-        if (length <= 0) {
-            return false;
-        }
-    }
-    wide[length] = L'\0';
-    return true;
 }
 
 // UTF-16 to UTF-8; with `strict`, false for text that is not UTF-16 (an
@@ -182,7 +134,7 @@ bool writeAll(HANDLE handle, const char* data, std::size_t size) {
     while (size != 0) {
         const auto chunk = static_cast<DWORD>(std::min(size, kMaxTransfer));
         DWORD written = 0;
-        if (!::WriteFile(handle, data, chunk, &written, nullptr) || written == 0) {
+        if (!sys(&WindowsCalls::writeFile, handle, data, chunk, &written) || written == 0) {
             return false;  // an error, or a write that makes no progress
         }
         data += written;
@@ -195,7 +147,7 @@ bool writeAll(HANDLE handle, const char* data, std::size_t size) {
 struct HandleOwner {
     HANDLE handle;
     explicit HandleOwner(HANDLE owned) : handle(owned) {}
-    ~HandleOwner() { ::CloseHandle(handle); }
+    ~HandleOwner() { sys(&WindowsCalls::closeHandle, handle); }
     HandleOwner(const HandleOwner&) = delete;
     HandleOwner& operator=(const HandleOwner&) = delete;
 };
@@ -203,7 +155,7 @@ struct HandleOwner {
 // The volume serial number and file index of an open file: the identity that
 // every name of the file shares. Fails for what is not a file (a pipe).
 bool fileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
-    return ::GetFileInformationByHandle(handle, &information) != 0;
+    return sys(&WindowsCalls::getFileInformation, handle, &information) != 0;
 }
 
 bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
@@ -225,7 +177,7 @@ std::size_t directoryLength(const std::wstring& path) {
 // followed the link: the temporary goes beside that file and replaces it, and
 // the link stays as it was. A path that is no link is kept as given.
 bool resolveLink(const std::wstring& path, HANDLE followed, std::wstring& target) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = sys(&WindowsCalls::getFileAttributes, path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         target = path;
         return true;
@@ -233,8 +185,8 @@ bool resolveLink(const std::wstring& path, HANDLE followed, std::wstring& target
     target.assign(MAX_PATH, L'\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
         const DWORD length =
-            ::GetFinalPathNameByHandleW(followed, target.data(), static_cast<DWORD>(target.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            sys(&WindowsCalls::getFinalPathName, followed, target.data(),
+                static_cast<DWORD>(target.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0 || length >= kMaxPathUnits) {
             return false;
         }
@@ -257,10 +209,92 @@ std::uint64_t nextNameBits(std::uint64_t& state) {
     return bits ^ (bits >> 31);
 }
 
+}  // namespace
+
+// The record of one temporary. Records form a list that only grows: a record,
+// once linked, stays for the life of the process and is reused by later
+// outputs, so that the console's control handler, which runs on a thread of
+// its own, can walk the list at any moment without meeting freed memory, and
+// without allocating. Each record has a lock, held while its temporary is
+// created, renamed or removed and while the handler looks at it: the handler
+// sees each temporary either not yet created or existing with its path, never
+// half made, and a rename in progress either done or not begun.
+struct TemporaryEntry {
+    TemporaryEntry* next = nullptr;  // set before the record is linked, then fixed
+    std::atomic<bool> claimed{false};
+    SRWLOCK lock = SRWLOCK_INIT;
+    bool active = false;               // under the lock: the file at `path` exists
+    wchar_t path[kMaxPathUnits] = {};  // under the lock
+};
+
+namespace {
+
+std::atomic<TemporaryEntry*> gTemporaries{nullptr};
+
+// Set once by the control handler, before it walks the records: from then on
+// no temporary is created, so none can appear in a record the walk has passed
+// or in one linked after the walk began.
+std::atomic<bool> gEnding{false};
+
+// A count of the temporaries' names drawn, which sets apart the names of
+// threads that start drawing at the same moment.
+std::atomic<std::uint64_t> gNamesDrawn{0};
+
+struct EntryLock {
+    TemporaryEntry& entry;
+    explicit EntryLock(TemporaryEntry& locked) : entry(locked) {
+        ::AcquireSRWLockExclusive(&entry.lock);
+    }
+    ~EntryLock() { ::ReleaseSRWLockExclusive(&entry.lock); }
+    EntryLock(const EntryLock&) = delete;
+    EntryLock& operator=(const EntryLock&) = delete;
+};
+
+// A record for a new temporary: a free one, or a new one linked at the head.
+// Null when none is free and no memory is left.
+TemporaryEntry* claimEntry() {
+    for (TemporaryEntry* entry = gTemporaries.load(); entry != nullptr; entry = entry->next) {
+        bool expected = false;
+        if (entry->claimed.compare_exchange_strong(expected, true)) {
+            return entry;
+        }
+    }
+    auto* entry = new (std::nothrow) TemporaryEntry;
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    entry->claimed.store(true, std::memory_order_relaxed);
+    entry->next = gTemporaries.load();
+    while (!gTemporaries.compare_exchange_weak(entry->next, entry)) {
+    }
+    return entry;
+}
+
+// The record is free again: call once the temporary is renamed or removed.
+void releaseEntry(OutputFile& file) {
+    if (file.entry != nullptr) {
+        file.entry->claimed.store(false, std::memory_order_release);
+        file.entry = nullptr;
+    }
+}
+
+// Ctrl-C, Ctrl-Break, a closed console window, a logoff or a shutdown: the
+// temporaries are removed and the process ends at once, as the default handler
+// would have ended it. A temporary is open with delete sharing, so it can be
+// removed while another thread still writes it; it goes when the process's
+// handles close. Ending without running exit code keeps clear of locks the
+// stopped threads may hold.
+BOOL WINAPI removeTemporaryAndEnd(DWORD /*event*/) {
+    gEnding.store(true);
+    removeActiveTemporaries();
+    ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
+    return TRUE;
+}
+
 // A new file beside the target, created exclusively: a leading dot and the
 // ending ".grelvin-" and six characters, never ".e", so that no batch takes
 // it for an output. Hidden and system outputs give their temporaries the same
-// attributes.
+// attributes. False with the system's error code set.
 bool createTemporary(const std::wstring& target, DWORD attributes, OutputFile& file) {
     const std::size_t directory = directoryLength(target);
     std::wstring name = target.substr(directory);
@@ -272,12 +306,25 @@ bool createTemporary(const std::wstring& target, DWORD attributes, OutputFile& f
         name.resize(cut);
     }
     std::wstring path = target.substr(0, directory) + L"." + name + L".grelvin-000000";
+    if (path.size() >= kMaxPathUnits) {
+        ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
     const std::size_t suffix = path.size() - 6;
     LARGE_INTEGER counter{};
     ::QueryPerformanceCounter(&counter);
     std::uint64_t state = static_cast<std::uint64_t>(counter.QuadPart) ^
-                          (std::uint64_t{::GetCurrentProcessId()} << 32) ^ ::GetTickCount64();
+                          (std::uint64_t{::GetCurrentProcessId()} << 32) ^ ::GetTickCount64() ^
+                          (std::uint64_t{::GetCurrentThreadId()} << 16) ^
+                          (gNamesDrawn.fetch_add(1, std::memory_order_relaxed) << 48);
+    file.entry = claimEntry();
+    if (file.entry == nullptr) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+    DWORD error = ERROR_FILE_EXISTS;
+    bool ending = false;
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         std::uint64_t bits = nextNameBits(state);
         for (std::size_t i = 0; i < 6; ++i) {
@@ -287,28 +334,91 @@ bool createTemporary(const std::wstring& target, DWORD attributes, OutputFile& f
         // The owner's name for it, made before anything exists to clean up.
         std::string utf8;
         if (!narrow(path, utf8, true)) {
-            return false;
+            error = ::GetLastError();
+            break;
         }
-        const PendingLock lock;
+        TemporaryEntry& entry = *file.entry;
+        const EntryLock lock(entry);
+        if (gEnding.load()) {
+            ending = true;
+            break;
+        }
         const HANDLE handle =
-            ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                          attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
+            sys(&WindowsCalls::createFile, path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                CREATE_NEW, attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes);
         if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD error = ::GetLastError();
+            error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
                 continue;
             }
-            return false;
+            break;
         }
-        setPendingTemporary(path);
+        std::wmemcpy(entry.path, path.c_str(), path.size() + 1);
+        entry.active = true;
         file.handle = fromHandle(handle);
         file.temporaryPath = std::move(utf8);
         return true;
     }
+    releaseEntry(file);
+    if (ending) {
+        // The control handler is ending the process: wait for the end rather
+        // than report a failure of our own.
+        for (;;) {
+            ::Sleep(INFINITE);
+        }
+    }
+    ::SetLastError(error);
     return false;
 }
 
 }  // namespace
+
+WindowsCalls& windowsCalls() {
+    static WindowsCalls calls = realWindowsCalls();
+    return calls;
+}
+
+const WindowsCalls& realWindowsCalls() {
+    static const WindowsCalls calls = {
+        nullptr,
+        [](void*, const wchar_t* path, DWORD access, DWORD sharing, DWORD disposition,
+           DWORD attributes) {
+            return ::CreateFileW(path, access, sharing, nullptr, disposition, attributes, nullptr);
+        },
+        [](void*, HANDLE handle) { return ::CloseHandle(handle); },
+        [](void*, HANDLE handle, void* buffer, DWORD count, DWORD* got, OVERLAPPED* position) {
+            return ::ReadFile(handle, buffer, count, got, position);
+        },
+        [](void*, HANDLE handle, const void* data, DWORD count, DWORD* written) {
+            return ::WriteFile(handle, data, count, written, nullptr);
+        },
+        [](void*, HANDLE handle) { return ::FlushFileBuffers(handle); },
+        [](void*, HANDLE handle) { return ::GetFileType(handle); },
+        [](void*, HANDLE handle, LARGE_INTEGER* size) { return ::GetFileSizeEx(handle, size); },
+        [](void*, HANDLE handle, BY_HANDLE_FILE_INFORMATION* information) {
+            return ::GetFileInformationByHandle(handle, information);
+        },
+        [](void*, const wchar_t* path) { return ::GetFileAttributesW(path); },
+        [](void*, HANDLE handle, wchar_t* path, DWORD size, DWORD flags) {
+            return ::GetFinalPathNameByHandleW(handle, path, size, flags);
+        },
+        [](void*, const wchar_t* from, const wchar_t* to, DWORD flags) {
+            return ::MoveFileExW(from, to, flags);
+        },
+        [](void*, const wchar_t* path) { return ::DeleteFileW(path); },
+        [](void*, DWORD milliseconds) { ::Sleep(milliseconds); },
+    };
+    return calls;
+}
+
+void removeActiveTemporaries() {
+    for (TemporaryEntry* entry = gTemporaries.load(); entry != nullptr; entry = entry->next) {
+        const EntryLock lock(*entry);
+        if (entry->active) {
+            sys(&WindowsCalls::deleteFile, entry->path);
+        }
+    }
+}
 
 void initPlatform() {
     // A path on a drive without a medium then fails the open with its error
@@ -361,17 +471,17 @@ bool openInputFile(const char* path, InputFile& file, long& errorCode) {
     }
     // Shared for reading only: while the input is open, no one (this process
     // included) can open the same file for writing, under any of its names.
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = sys(&WindowsCalls::createFile, wide.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (handle == INVALID_HANDLE_VALUE) {
         errorCode = static_cast<long>(::GetLastError());
         return false;
     }
-    const bool isDisk = ::GetFileType(handle) == FILE_TYPE_DISK;
+    const bool isDisk = sys(&WindowsCalls::getFileType, handle) == FILE_TYPE_DISK;
     LARGE_INTEGER size{};
-    if (isDisk && !::GetFileSizeEx(handle, &size)) {
+    if (isDisk && !sys(&WindowsCalls::getFileSize, handle, &size)) {
         errorCode = static_cast<long>(::GetLastError());
-        ::CloseHandle(handle);
+        sys(&WindowsCalls::closeHandle, handle);
         return false;
     }
     closeInputFile(file);
@@ -401,7 +511,7 @@ bool isRegularFile(const char* path) {
     if (!widen(path, wide)) {
         return false;
     }
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    const DWORD attributes = sys(&WindowsCalls::getFileAttributes, wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
@@ -460,9 +570,9 @@ bool readInputFile(InputFile& file, std::uint64_t offset, void* buffer, std::siz
             OVERLAPPED position{};
             position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFU);
             position.OffsetHigh = static_cast<DWORD>(at >> 32);
-            read = ::ReadFile(handle, next + delivered, request, &got, &position);
+            read = sys(&WindowsCalls::readFile, handle, next + delivered, request, &got, &position);
         } else {
-            read = ::ReadFile(handle, next + delivered, request, &got, nullptr);
+            read = sys(&WindowsCalls::readFile, handle, next + delivered, request, &got, nullptr);
         }
         if (!read) {
             // The end of a file read at an offset past it, or a pipe whose
@@ -480,7 +590,7 @@ bool readInputFile(InputFile& file, std::uint64_t offset, void* buffer, std::siz
 
 void closeInputFile(InputFile& file) {
     if (isOpen(file.handle)) {
-        ::CloseHandle(toHandle(file.handle));
+        sys(&WindowsCalls::closeHandle, toHandle(file.handle));
     }
     file.handle = -1;
 }
@@ -503,9 +613,9 @@ bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) 
     // form, a hard or symbolic link), which is open shared for reading only.
     // Its identity is compared with the input's all the same. Nothing is
     // created before these checks.
-    const HANDLE existing = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE existing = sys(&WindowsCalls::createFile, wide.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     std::wstring target;
     DWORD attributes = 0;
     if (existing == INVALID_HANDLE_VALUE) {
@@ -515,7 +625,7 @@ bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) 
         target = std::move(wide);
     } else {
         // NUL, CON, a serial port or a pipe: written as it is.
-        if (::GetFileType(existing) != FILE_TYPE_DISK) {
+        if (sys(&WindowsCalls::getFileType, existing) != FILE_TYPE_DISK) {
             file.handle = fromHandle(existing);
             file.inPlace = true;
             file.targetPath = path;
@@ -555,16 +665,15 @@ bool commitOutputFile(OutputFile& file) {
     const HANDLE handle = toHandle(file.handle);
     file.handle = -1;
     if (file.inPlace) {
-        return ::CloseHandle(handle) != 0;
+        return sys(&WindowsCalls::closeHandle, handle) != 0;
     }
-    bool complete = !kFlushBeforeReplace || ::FlushFileBuffers(handle) != 0;
-    if (!::CloseHandle(handle)) {
+    bool complete = !kFlushBeforeReplace || sys(&WindowsCalls::flushFileBuffers, handle) != 0;
+    if (!sys(&WindowsCalls::closeHandle, handle)) {
         complete = false;
     }
-    std::wstring from;
     std::wstring to;
     if (complete) {
-        complete = widen(file.temporaryPath, from) && widen(file.targetPath, to);
+        complete = file.entry != nullptr && widen(file.targetPath, to);
     }
     // A rename within one folder, which replaces the old file whole; write
     // through, so that it is on the disk when the call returns. A scanner or
@@ -572,18 +681,24 @@ bool commitOutputFile(OutputFile& file) {
     // holds the rename off for a moment: it is tried again a few times.
     for (int attempt = 0; complete && attempt < kReplaceAttempts; ++attempt) {
         if (attempt != 0) {
-            ::Sleep(kReplacePauseMilliseconds);
+            sys(&WindowsCalls::sleep, kReplacePauseMilliseconds);
         }
         DWORD error = ERROR_SUCCESS;
         {
-            const PendingLock lock;
-            if (::MoveFileExW(from.c_str(), to.c_str(),
-                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                clearPendingTemporary();
-                file.temporaryPath.clear();
-                return true;
+            TemporaryEntry& entry = *file.entry;
+            const EntryLock lock(entry);
+            if (sys(&WindowsCalls::moveFile, entry.path, to.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                entry.active = false;
+                error = ERROR_SUCCESS;
+            } else {
+                error = ::GetLastError();
             }
-            error = ::GetLastError();
+        }
+        if (error == ERROR_SUCCESS) {
+            releaseEntry(file);
+            file.temporaryPath.clear();
+            return true;
         }
         complete = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
     }
@@ -593,20 +708,23 @@ bool commitOutputFile(OutputFile& file) {
 
 void discardOutputFile(OutputFile& file) {
     if (isOpen(file.handle)) {
-        ::CloseHandle(toHandle(file.handle));
+        sys(&WindowsCalls::closeHandle, toHandle(file.handle));
     }
     file.handle = -1;
-    if (!file.temporaryPath.empty()) {
-        // No allocation here: this runs in destructors, also after memory ran
-        // out.
-        static wchar_t wide[kMaxPathUnits];
-        const PendingLock lock;
-        if (widenInto(file.temporaryPath, wide)) {
-            ::DeleteFileW(wide);
+    // No allocation here: this runs in destructors, also after memory ran
+    // out. The record holds the temporary's wide path.
+    if (file.entry != nullptr) {
+        {
+            TemporaryEntry& entry = *file.entry;
+            const EntryLock lock(entry);
+            if (entry.active) {
+                sys(&WindowsCalls::deleteFile, entry.path);
+                entry.active = false;
+            }
         }
-        clearPendingTemporary();
-        file.temporaryPath.clear();
+        releaseEntry(file);
     }
+    file.temporaryPath.clear();
 }
 
 void writeConsole(std::string_view text) {
