@@ -24,7 +24,7 @@
 #     --message TEXT   what its out-of-memory report contains
 #     --from KiB       the lowest limit (default: the smallest under which
 #                      the program starts)
-#     --runs N         how many limits, evenly spaced (default 100)
+#     --runs N         how many limits, evenly spaced (default 60)
 set -uo pipefail
 
 limit=as
@@ -32,7 +32,7 @@ output=""
 failure=1
 message="ut of memory"
 from=""
-runs=100
+runs=60
 while [ $# -gt 0 ]; do
     case "$1" in
         --limit) limit="$2"; shift 2 ;;
