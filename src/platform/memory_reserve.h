@@ -13,9 +13,11 @@ namespace grelvin {
 // gives it back and throws bad_alloc at once, so that the exception and the
 // report after it find room.
 //
-// For the executables, which run one task at a time: call before each task
-// (a file to convert, inspect or export); false when even the reserve cannot
-// be had, which the caller reports as memory running out. Sets the
+// For the executables, which run one task at a time in one thread: call
+// before each task (a file to convert, inspect or export); false when even the
+// reserve cannot be had, which the caller reports as memory running out. A
+// failed allocation ends the task, a nothrow one too (it returns null, the
+// reserve given back): the next task sets a new reserve aside. Sets the
 // new-handler, which the library leaves to its host.
 bool reserveFailureMemory() noexcept;
 
