@@ -8,6 +8,7 @@
 #include "model/escaped_byte.h"
 #include "model/until_zero.h"
 #include "platform/files.h"
+#include "platform/memory_reserve.h"
 #include "writer/number_forms.h"
 
 namespace grelvin {
@@ -94,6 +95,10 @@ int runConversion(int argumentCount, const char* const* arguments) {
         return 1;
     }
     const std::string_view inputPath = arguments[0];
+    if (!reserveFailureMemory()) {
+        writeConsoleLine("Out of memory converting ", inputPath);
+        return 1;
+    }
     std::string derived;
     // The paths as the comment block and the messages show them, made before
     // the conversion so that a run out of memory can still name them.

@@ -8,9 +8,12 @@
 #include "platform/files.h"
 #include "writer/text_model_writer.h"
 
-// Running out of memory is a failure of the run like any other. The standard
-// containers report it by throwing std::bad_alloc; nothing of ours throws, and
-// the entry points below are where it is caught and turned into a status, the
+// Running out of memory is a failure of the run like any other. The store and
+// the output buffer are allocated without exceptions; the store's tables and
+// names grow in standard containers, which report it by throwing
+// std::bad_alloc (the executables keep memory aside so that the exception can
+// always be made: platform/memory_reserve.h). Nothing of ours throws, and the
+// entry points below are where it is caught and turned into a status, the
 // owners of files having cleaned up on the way.
 
 namespace grelvin {
@@ -20,12 +23,19 @@ namespace {
 // The steps after a valid header: read the model, write the text.
 ConversionStatus convertValidModel(InputCursor& input, const FileHeader& header,
                                    std::string_view commentPath, OutputSink sink) {
-    auto store = std::make_unique<ModelStore>();
+    // The run's two large blocks are asked for without an exception.
+    const std::unique_ptr<ModelStore> store(new (std::nothrow) ModelStore());
+    if (store == nullptr) {
+        return ConversionStatus::outOfMemory;
+    }
     readModel(input, header, *store);
     if (readFailed(input)) {
         return ConversionStatus::readFailed;
     }
-    auto output = std::make_unique<TextOutput>(sink);
+    const std::unique_ptr<TextOutput> output(new (std::nothrow) TextOutput(sink));
+    if (output == nullptr) {
+        return ConversionStatus::outOfMemory;
+    }
     writeTextModel(*output, commentPath, *store);
     return flushTextOutput(*output) ? ConversionStatus::converted : ConversionStatus::writeFailed;
 }

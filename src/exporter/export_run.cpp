@@ -10,6 +10,7 @@
 #include "exporter/export_model.h"
 #include "exporter/gltf_document.h"
 #include "platform/files.h"
+#include "platform/memory_reserve.h"
 
 namespace grelvin::exporter {
 
@@ -216,6 +217,10 @@ int runExport(int argumentCount, const char* const* arguments) {
         (std::string_view(arguments[0]) == "--help" || std::string_view(arguments[0]) == "-h")) {
         say(kUsage);
         return kExitWritten;
+    }
+    if (!reserveFailureMemory()) {
+        say("grelvin-export: out of memory\n");
+        return kExitInput;
     }
     try {
         return run(argumentCount, arguments);

@@ -14,6 +14,7 @@
 #include "inspector/rasterizer.h"
 #include "inspector/text_report.h"
 #include "platform/files.h"
+#include "platform/memory_reserve.h"
 
 namespace grelvin::inspector {
 
@@ -184,11 +185,20 @@ int runInspector(int argumentCount, const char* const* arguments) {
         return kExitIntact;
     }
     Options options;
-    const std::string problem = parseArguments(argumentCount, arguments, options);
-    if (!problem.empty()) {
-        say("grelvin-inspect: " + problem + "\n");
-        say(kUsage);
-        return kExitUsage;
+    try {
+        if (!reserveFailureMemory()) {
+            say("grelvin-inspect: not enough memory\n");
+            return kExitNotModel;
+        }
+        const std::string problem = parseArguments(argumentCount, arguments, options);
+        if (!problem.empty()) {
+            say("grelvin-inspect: " + problem + "\n");
+            say(kUsage);
+            return kExitUsage;
+        }
+    } catch (const std::bad_alloc&) {
+        say("grelvin-inspect: not enough memory\n");
+        return kExitNotModel;
     }
     int status = kExitIntact;
     for (const char* path : options.files) {
@@ -196,6 +206,12 @@ int runInspector(int argumentCount, const char* const* arguments) {
         // one that cannot be read, and the next file is inspected: the
         // memory is given back as the failed inspection unwinds.
         int fileStatus = kExitNotModel;
+        if (!reserveFailureMemory()) {
+            // Not even the reserve: a report without allocation.
+            writeConsoleLine("grelvin-inspect: not enough memory to inspect ", path);
+            status = std::max(status, fileStatus);
+            continue;
+        }
         try {
             fileStatus = inspectFile(options, path);
         } catch (const std::bad_alloc&) {

@@ -32,9 +32,16 @@ struct LargeBlockAllocator {
         if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
             throw std::bad_array_new_length();
         }
+        // As operator new does: the new-handler, when there is one, may give
+        // memory back or end the allocation by throwing itself.
         void* block = allocateLargeBlock(count * sizeof(T));
-        if (block == nullptr) {
-            throw std::bad_alloc();
+        while (block == nullptr) {
+            const std::new_handler handler = std::get_new_handler();
+            if (handler == nullptr) {
+                throw std::bad_alloc();
+            }
+            handler();
+            block = allocateLargeBlock(count * sizeof(T));
         }
         return static_cast<T*>(block);
     }
