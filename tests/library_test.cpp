@@ -15,6 +15,7 @@
 #include <string>
 
 #include "grelvin/grelvin.h"
+#include "support/failing_calls.h"
 #include "support/model_generator.h"
 #include "support/process_runner.h"
 
@@ -70,6 +71,78 @@ TEST(Library, ReportsEachFailureAsItsResult) {
               grelvin::Result::writeFailed);
     EXPECT_STREQ(grelvin::describeResult(grelvin::Result::notAModel),
                  "the input is not a binary model file");
+}
+
+// Each failing step is told with the system's code of that step, while the
+// output keeps its bytes and no temporary stays; the error code of
+// convertFile still tells a failed open of the input only.
+TEST(Library, TellsTheStepThatFailedAndItsErrorCode) {
+    namespace t = grelvin::testing;
+    const t::ScratchDirectory scratch;
+    const std::string input = (scratch.path / "model.bin").string();
+    const t::Bytes model = t::generateModel(t::randomModelShape(900000, 11), 11);
+    ASSERT_TRUE(t::writeFile(input, model));
+    const std::string old = "the old model\n";
+    for (const t::StepCase& c : t::kStepCases) {
+        SCOPED_TRACE(c.name);
+        std::string output = (scratch.path / "model.e").string();
+        if (c.target == t::OutputTarget::folder) {
+            output = (scratch.path / "folder").string();
+            fs::create_directory(output);
+        } else if (c.target == t::OutputTarget::theInput) {
+            output = input;
+        } else {
+            ASSERT_TRUE(t::writeFile(output, old));
+        }
+        t::CallFailure failure = c.failure;
+        grelvin::FailureCause cause{grelvin::FailedStep::rename, -1};
+        grelvin::Result result = grelvin::Result::converted;
+        {
+            const t::FailingCalls installed(failure);
+            result = grelvin::convertFileWithCause(input.c_str(), output.c_str(), &cause);
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(cause.step, c.step) << grelvin::describeFailedStep(cause.step);
+        EXPECT_EQ(cause.errorCode, c.errorCode) << std::strerror(static_cast<int>(cause.errorCode));
+        if (c.failure.call != t::FailingCall::none) {
+            EXPECT_GT(failure.seen, failure.succeedFirst) << "the failure was never reached";
+        }
+
+        failure = c.failure;
+        long code = -1;
+        {
+            const t::FailingCalls installed(failure);
+            result = grelvin::convertFile(input.c_str(), output.c_str(), &code);
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(code, c.step == grelvin::FailedStep::openInput ? c.errorCode : 0);
+
+        if (c.target == t::OutputTarget::oldFile) {
+            EXPECT_EQ(t::readFile(output), old);
+        }
+        if (c.target == t::OutputTarget::folder) {
+            EXPECT_TRUE(fs::is_empty(output));
+            fs::remove(output);
+        }
+        EXPECT_EQ(t::directoryListing(scratch.path),
+                  (std::vector<std::string>{"model.bin", "model.e"}));
+    }
+    // After a conversion, and for a sink that refuses, which has no code.
+    grelvin::FailureCause cause{grelvin::FailedStep::rename, -1};
+    const std::string output = (scratch.path / "model.e").string();
+    EXPECT_EQ(grelvin::convertFileWithCause(input.c_str(), output.c_str(), &cause),
+              grelvin::Result::converted);
+    EXPECT_EQ(cause.step, grelvin::FailedStep::none);
+    EXPECT_EQ(cause.errorCode, 0);
+    const grelvin::Sink refusing{nullptr, [](void*, const char*, std::size_t) { return false; }};
+    EXPECT_EQ(grelvin::convertBytesWithCause(model.data.data(), model.data.size(), "model.bin",
+                                             refusing, &cause),
+              grelvin::Result::writeFailed);
+    EXPECT_EQ(cause.step, grelvin::FailedStep::write);
+    EXPECT_EQ(cause.errorCode, 0);
+    EXPECT_EQ(grelvin::convertFileWithCause(nullptr, output.c_str(), &cause),
+              grelvin::Result::invalidArgument);
+    EXPECT_EQ(cause.step, grelvin::FailedStep::none);
 }
 
 // Arguments that name nothing are refused as such, before anything is opened

@@ -33,9 +33,35 @@ enum class Result {
     readFailed,        // a read of the input failed (an I/O error, not its end)
     streamTooLong,     // a pipe or device input delivered more than 64 MiB
     outOfMemory,
-    writeFailed,      // the sink, or the output file, refused bytes
+    writeFailed,      // the sink, or the output file, refused bytes (also a failed
+                      // flush, close or rename: FailureCause tells which)
     invalidArgument,  // a path null or empty, a sink without write, or bytes
                       // null with a size: refused before anything is opened
+};
+
+// The step of a conversion or an export that failed.
+enum class FailedStep {
+    none,             // none of the steps below: it succeeded, the input is not a model,
+                      // a stream was too long, memory ran out, an argument was refused,
+                      // the glTF would be too large
+    openInput,        // opening the input
+    readInput,        // reading the input
+    openOutput,       // looking up the output path or opening a device or pipe there; also
+                      // refusing an output that is a folder or the input under another name
+    createTemporary,  // creating the temporary file beside the output that replaces it
+    write,            // writing the output file, or the sink refusing bytes
+    flush,            // flushing the written data to the disk
+    close,            // closing the output, where a delayed write error shows
+    rename,           // renaming the temporary over the output path
+};
+
+// Why a call failed: the step, and the system's error code of that step
+// (errno on POSIX systems, GetLastError() on Windows). The code is 0 for
+// FailedStep::none and where the step failed without one: a sink that refused
+// bytes, an output refused for being the input, a write that made no progress.
+struct FailureCause {
+    FailedStep step = FailedStep::none;
+    long errorCode = 0;
 };
 
 // Where the text goes: `write` gets the text in blocks, in order, and returns
@@ -51,14 +77,28 @@ struct Sink {
 Result convertBytes(const std::uint8_t* data, std::size_t size, const char* inputName,
                     Sink sink) noexcept;
 
+// convertBytes, telling in `cause`, when not null, why it failed: the step is
+// `write` when the sink refused bytes, none otherwise.
+Result convertBytesWithCause(const std::uint8_t* data, std::size_t size, const char* inputName,
+                             Sink sink, FailureCause* cause) noexcept;
+
 // Converts the file at `inputPath` into `outputPath`, as the command does:
 // the output path holds either what it held before or the complete new model,
 // whatever happens. `errorCode`, when not null, receives the system's code
 // of a failed open of the input, and 0 for every other result.
 Result convertFile(const char* inputPath, const char* outputPath, long* errorCode) noexcept;
 
+// convertFile, telling in `cause`, when not null, which step failed and the
+// system's error code of that step; {none, 0} after a conversion. The output
+// path is left as convertFile leaves it, whichever step failed.
+Result convertFileWithCause(const char* inputPath, const char* outputPath,
+                            FailureCause* cause) noexcept;
+
 // A short English description of a result, for messages.
 const char* describeResult(Result result) noexcept;
+
+// A short English description of a step ("opening the input", ...), for messages.
+const char* describeFailedStep(FailedStep step) noexcept;
 
 // ---- glTF export ----
 
@@ -125,11 +165,24 @@ struct ExportReport {
 ExportResult exportBytes(const std::uint8_t* data, std::size_t size, const ExportOptions& options,
                          Sink sink, ExportReport* report) noexcept;
 
+// exportBytes, telling in `cause`, when not null, why it failed: the step is
+// `write` when the sink refused bytes, none otherwise.
+ExportResult exportBytesWithCause(const std::uint8_t* data, std::size_t size,
+                                  const ExportOptions& options, Sink sink, ExportReport* report,
+                                  FailureCause* cause) noexcept;
+
 // Exports the file at `inputPath` into `outputPath`, as grelvin-export does:
 // the output path holds either what it held before or the complete new file,
-// whatever happens.
+// whatever happens. `errorCode`, when not null, receives the system's code of
+// a failed open of the input, and 0 for every other result.
 ExportResult exportFile(const char* inputPath, const char* outputPath, const ExportOptions& options,
                         ExportReport* report, long* errorCode) noexcept;
+
+// exportFile, telling in `cause`, when not null, which step failed and the
+// system's error code of that step; {none, 0} after an export.
+ExportResult exportFileWithCause(const char* inputPath, const char* outputPath,
+                                 const ExportOptions& options, ExportReport* report,
+                                 FailureCause* cause) noexcept;
 
 const char* describeExportResult(ExportResult result) noexcept;
 const char* describeTextureProblem(TextureProblem problem) noexcept;

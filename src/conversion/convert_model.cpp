@@ -64,6 +64,19 @@ ConversionStatus statusOf(InputRead read) {
                                      : ConversionStatus::streamTooLong;
 }
 
+// The step and the system's code behind a failed status: a read of the
+// input, or the output's own record of what failed.
+void noteCause(ConversionResult& result, const InputFile& input, const OutputFile* output) {
+    if (result.status == ConversionStatus::readFailed) {
+        result.step = FileStep::readInput;
+        result.errorCode = input.readError;
+    } else if (output != nullptr && (result.status == ConversionStatus::cannotOpenOutput ||
+                                     result.status == ConversionStatus::writeFailed)) {
+        result.step = output->failure.step;
+        result.errorCode = output->failure.errorCode;
+    }
+}
+
 }  // namespace
 
 FileHeader peekFileHeader(std::span<const std::uint8_t> image) {
@@ -107,27 +120,32 @@ ConversionResult convertModelFile(const char* inputPath, const char* outputPath,
         ModelInput input;
         if (!openInputFile(inputPath, input.file, result.errorCode)) {
             result.status = ConversionStatus::cannotOpenInput;
+            result.step = FileStep::openInput;
             return result;
         }
         InputRead read = startModelInput(input);
         if (read != InputRead::complete) {
             result.status = statusOf(read);
+            noteCause(result, input.file, nullptr);
             return result;
         }
         // The magic is tested before the output is touched, so that a file of
         // the wrong kind costs the user no existing output.
         if (const auto failure = readModelHeader(input.cursor, result.header)) {
             result.status = *failure;
+            noteCause(result, input.file, nullptr);
             return result;
         }
         OutputFile output;
         if (!openOutputFile(outputPath, input.file, output)) {
             result.status = ConversionStatus::cannotOpenOutput;
+            noteCause(result, input.file, &output);
             return result;
         }
         read = finishModelInput(input, kMaxStreamBytes);
         if (read != InputRead::complete) {
             result.status = statusOf(read);
+            noteCause(result, input.file, &output);
             return result;
         }
         if (!input.file.isRegular) {
@@ -139,6 +157,7 @@ ConversionResult convertModelFile(const char* inputPath, const char* outputPath,
         if (result.status == ConversionStatus::converted && !commitOutputFile(output)) {
             result.status = ConversionStatus::writeFailed;
         }
+        noteCause(result, input.file, &output);
     } catch (const std::bad_alloc&) {
         result.status = ConversionStatus::outOfMemory;
     }

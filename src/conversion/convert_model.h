@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/model_store.h"
+#include "platform/files.h"
 #include "reader/model_reader.h"
 #include "writer/text_output.h"
 
@@ -21,7 +22,7 @@ bool readModelImage(std::span<const std::uint8_t> image, ModelStore& store);
 // How a conversion ended. Only `converted` produced a text model file.
 enum class ConversionStatus {
     converted,
-    cannotOpenInput,   // errorCode holds the platform's code
+    cannotOpenInput,
     wrongMagic,        // header holds the bytes that were found
     cannotOpenOutput,  // or the output is the input under another name
     readFailed,        // a read of the input failed: not its end, an error
@@ -45,8 +46,11 @@ ConversionStatus convertModel(std::span<const std::uint8_t> image, std::string_v
 ConversionStatus convertFromCursor(InputCursor& input, std::string_view inputPath,
                                    OutputSink sink) noexcept;
 
+// How a conversion of files ended: the step of reading or writing that failed
+// (none for a failure of the content, or of memory) and the system's code.
 struct ConversionResult {
     ConversionStatus status = ConversionStatus::converted;
+    FileStep step = FileStep::none;
     long errorCode = 0;
     FileHeader header;
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "conversion/convert_model.h"
+#include "conversion/failure_cause.h"
 #include "grelvin/grelvin.h"
 
 namespace grelvin {
@@ -36,27 +37,43 @@ Result resultOf(ConversionStatus status) {
 
 Result convertBytes(const std::uint8_t* data, std::size_t size, const char* inputName,
                     Sink sink) noexcept {
+    return convertBytesWithCause(data, size, inputName, sink, nullptr);
+}
+
+Result convertBytesWithCause(const std::uint8_t* data, std::size_t size, const char* inputName,
+                             Sink sink, FailureCause* cause) noexcept {
+    tellCause(cause, FileStep::none, 0);
     if ((data == nullptr && size != 0) || sink.write == nullptr) {
         return Result::invalidArgument;
     }
     const std::span<const std::uint8_t> bytes =
         data == nullptr ? std::span<const std::uint8_t>() : std::span(data, size);
     const std::string_view name = inputName == nullptr ? std::string_view() : inputName;
-    return resultOf(convertModel(bytes, name, OutputSink{sink.context, sink.write}));
+    const Result result = resultOf(convertModel(bytes, name, OutputSink{sink.context, sink.write}));
+    if (result == Result::writeFailed) {
+        tellCause(cause, FileStep::write, 0);  // a sink gives no code
+    }
+    return result;
 }
 
 Result convertFile(const char* inputPath, const char* outputPath, long* errorCode) noexcept {
+    FailureCause cause;
+    const Result result = convertFileWithCause(inputPath, outputPath, &cause);
     if (errorCode != nullptr) {
-        *errorCode = 0;
+        *errorCode = cause.step == FailedStep::openInput ? cause.errorCode : 0;
     }
+    return result;
+}
+
+Result convertFileWithCause(const char* inputPath, const char* outputPath,
+                            FailureCause* cause) noexcept {
+    tellCause(cause, FileStep::none, 0);
     if (inputPath == nullptr || outputPath == nullptr || *inputPath == '\0' ||
         *outputPath == '\0') {
         return Result::invalidArgument;
     }
     const ConversionResult result = convertModelFile(inputPath, outputPath, inputPath);
-    if (errorCode != nullptr) {
-        *errorCode = result.errorCode;
-    }
+    tellCause(cause, result.step, result.errorCode);
     return resultOf(result.status);
 }
 
@@ -82,6 +99,30 @@ const char* describeResult(Result result) noexcept {
             return "an argument is null or empty";
     }
     return "unknown result";
+}
+
+const char* describeFailedStep(FailedStep step) noexcept {
+    switch (step) {
+        case FailedStep::none:
+            return "no step";
+        case FailedStep::openInput:
+            return "opening the input";
+        case FailedStep::readInput:
+            return "reading the input";
+        case FailedStep::openOutput:
+            return "opening the output";
+        case FailedStep::createTemporary:
+            return "creating the temporary output";
+        case FailedStep::write:
+            return "writing the output";
+        case FailedStep::flush:
+            return "flushing the output to the disk";
+        case FailedStep::close:
+            return "closing the output";
+        case FailedStep::rename:
+            return "renaming the temporary over the output";
+    }
+    return "unknown step";
 }
 
 }  // namespace grelvin

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "conversion/failure_cause.h"
 #include "exporter/export_model.h"
 #include "grelvin/grelvin.h"
 
@@ -85,6 +86,13 @@ void copyReport(const exporter::ExportReport& from, ExportReport& to) {
 
 ExportResult exportBytes(const std::uint8_t* data, std::size_t size, const ExportOptions& options,
                          Sink sink, ExportReport* report) noexcept {
+    return exportBytesWithCause(data, size, options, sink, report, nullptr);
+}
+
+ExportResult exportBytesWithCause(const std::uint8_t* data, std::size_t size,
+                                  const ExportOptions& options, Sink sink, ExportReport* report,
+                                  FailureCause* cause) noexcept {
+    tellCause(cause, FileStep::none, 0);
     if ((data == nullptr && size != 0) || sink.write == nullptr) {
         return ExportResult::invalidArgument;
     }
@@ -97,6 +105,9 @@ ExportResult exportBytes(const std::uint8_t* data, std::size_t size, const Expor
         if (report != nullptr) {
             copyReport(found, *report);
         }
+        if (status == exporter::ExportStatus::writeFailed) {
+            tellCause(cause, FileStep::write, 0);  // a sink gives no code
+        }
         return resultOf(status);
     } catch (const std::bad_alloc&) {
         return ExportResult::outOfMemory;
@@ -105,9 +116,18 @@ ExportResult exportBytes(const std::uint8_t* data, std::size_t size, const Expor
 
 ExportResult exportFile(const char* inputPath, const char* outputPath, const ExportOptions& options,
                         ExportReport* report, long* errorCode) noexcept {
+    FailureCause cause;
+    const ExportResult result = exportFileWithCause(inputPath, outputPath, options, report, &cause);
     if (errorCode != nullptr) {
-        *errorCode = 0;
+        *errorCode = cause.step == FailedStep::openInput ? cause.errorCode : 0;
     }
+    return result;
+}
+
+ExportResult exportFileWithCause(const char* inputPath, const char* outputPath,
+                                 const ExportOptions& options, ExportReport* report,
+                                 FailureCause* cause) noexcept {
+    tellCause(cause, FileStep::none, 0);
     if (inputPath == nullptr || outputPath == nullptr || *inputPath == '\0' ||
         *outputPath == '\0') {
         return ExportResult::invalidArgument;
@@ -116,14 +136,13 @@ ExportResult exportFile(const char* inputPath, const char* outputPath, const Exp
         exporter::ExportReport found;
         const exporter::ExportResult result =
             exporter::exportModelFile(inputPath, outputPath, optionsOf(options), found);
-        if (errorCode != nullptr) {
-            *errorCode = result.errorCode;
-        }
+        tellCause(cause, result.step, result.errorCode);
         if (report != nullptr) {
             copyReport(found, *report);
         }
         return resultOf(result.status);
     } catch (const std::bad_alloc&) {
+        tellCause(cause, FileStep::none, 0);
         return ExportResult::outOfMemory;
     }
 }

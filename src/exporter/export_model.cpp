@@ -92,6 +92,23 @@ ExportStatus exportModel(std::span<const std::uint8_t> image, const ExportOption
     }
 }
 
+namespace {
+
+// The step and the system's code behind a failed status: a read of the
+// input, or the output's own record of what failed.
+void noteCause(ExportResult& result, const InputFile& input, const OutputFile* output) {
+    if (result.status == ExportStatus::readFailed) {
+        result.step = FileStep::readInput;
+        result.errorCode = input.readError;
+    } else if (output != nullptr && (result.status == ExportStatus::cannotOpenOutput ||
+                                     result.status == ExportStatus::writeFailed)) {
+        result.step = output->failure.step;
+        result.errorCode = output->failure.errorCode;
+    }
+}
+
+}  // namespace
+
 ExportResult exportModelFile(const char* inputPath, const char* outputPath,
                              const ExportOptions& options, ExportReport& report) noexcept {
     ExportResult result;
@@ -99,6 +116,7 @@ ExportResult exportModelFile(const char* inputPath, const char* outputPath,
         ModelInput input;
         if (!openInputFile(inputPath, input.file, result.errorCode)) {
             result.status = ExportStatus::cannotOpenInput;
+            result.step = FileStep::openInput;
             return result;
         }
         InputRead read = startModelInput(input);
@@ -118,6 +136,7 @@ ExportResult exportModelFile(const char* inputPath, const char* outputPath,
         if (read != InputRead::complete) {
             result.status =
                 read == InputRead::failed ? ExportStatus::readFailed : ExportStatus::streamTooLong;
+            noteCause(result, input.file, nullptr);
             return result;
         }
         if (!input.file.isRegular) {
@@ -127,6 +146,7 @@ ExportResult exportModelFile(const char* inputPath, const char* outputPath,
         readModel(input.cursor, result.header, *store);
         if (readFailed(input.cursor)) {
             result.status = ExportStatus::readFailed;
+            noteCause(result, input.file, nullptr);
             return result;
         }
         // The output is opened once the model is read: the input may not be
@@ -135,6 +155,7 @@ ExportResult exportModelFile(const char* inputPath, const char* outputPath,
         OutputFile output;
         if (!openOutputFile(outputPath, input.file, output)) {
             result.status = ExportStatus::cannotOpenOutput;
+            noteCause(result, input.file, &output);
             return result;
         }
         closeInputFile(input.file);
@@ -148,6 +169,7 @@ ExportResult exportModelFile(const char* inputPath, const char* outputPath,
         if (result.status == ExportStatus::exported && !commitOutputFile(output)) {
             result.status = ExportStatus::writeFailed;
         }
+        noteCause(result, input.file, &output);
     } catch (const std::bad_alloc&) {
         result.status = ExportStatus::outOfMemory;
     }

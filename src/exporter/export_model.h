@@ -8,6 +8,7 @@
 
 #include "exporter/export_report.h"
 #include "model/model_store.h"
+#include "platform/files.h"
 #include "reader/model_reader.h"
 #include "writer/text_output.h"
 
@@ -15,7 +16,7 @@ namespace grelvin::exporter {
 
 enum class ExportStatus {
     exported,
-    cannotOpenInput,   // errorCode holds the platform's code
+    cannotOpenInput,
     wrongMagic,        // header holds the bytes that were found
     cannotOpenOutput,  // or the output is the input under another name
     readFailed,
@@ -48,8 +49,12 @@ ExportStatus exportStore(const ModelStore& store, const ExportOptions& options, 
 ExportStatus exportModel(std::span<const std::uint8_t> image, const ExportOptions& options,
                          OutputSink sink, ExportReport& report) noexcept;
 
+// How an export of files ended: the step of reading or writing that failed
+// (none for a failure of the content, of memory or of size) and the system's
+// code.
 struct ExportResult {
     ExportStatus status = ExportStatus::exported;
+    FileStep step = FileStep::none;
     long errorCode = 0;
     FileHeader header;
 };

@@ -25,13 +25,9 @@ constexpr std::string_view kUsage =
     "       grelvin-inspect --png OUT.png [--size N] FILE\n";
 constexpr std::uint32_t kDefaultPictureSize = 256;
 
-// The most of a file that is inspected, held whole; the status reported for
-// a larger one (the POSIX code for a file too large) and for a failed read
-// (an I/O error).
+// The most of a file that is inspected, held whole; a larger one is reported
+// with the system's code for a file too large.
 constexpr std::uint64_t kMaxInspectedBytes = std::uint64_t{256} << 20U;
-constexpr long kTooLargeCode = 27;
-constexpr long kReadErrorCode = 5;
-constexpr long kOutOfMemoryCode = 12;  // the C library's code for memory exhausted
 
 struct Options {
     bool json = false;
@@ -141,7 +137,7 @@ int inspectFile(const Options& options, const char* path) {
     const InputRead read = readWholeInput(input, kMaxInspectedBytes, image);
     if (read != InputRead::complete) {
         return unreadable(options, path,
-                          read == InputRead::failed ? kReadErrorCode : kTooLargeCode);
+                          read == InputRead::failed ? input.readError : fileTooLargeCode());
     }
     const Inspection inspection = inspectImage(std::span<const std::uint8_t>(image));
     report(options, path, inspection);
@@ -215,7 +211,7 @@ int runInspector(int argumentCount, const char* const* arguments) {
         try {
             fileStatus = inspectFile(options, path);
         } catch (const std::bad_alloc&) {
-            fileStatus = unreadable(options, path, kOutOfMemoryCode, Unreadable::outOfMemory);
+            fileStatus = unreadable(options, path, outOfMemoryCode(), Unreadable::outOfMemory);
         }
         status = std::max(status, fileStatus);
     }

@@ -9,7 +9,10 @@
 namespace grelvin {
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : handle(std::exchange(other.handle, -1)), isRegular(other.isRegular), size(other.size) {}
+    : handle(std::exchange(other.handle, -1)),
+      isRegular(other.isRegular),
+      size(other.size),
+      readError(other.readError) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
     if (this != &other) {
@@ -17,6 +20,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
         handle = std::exchange(other.handle, -1);
         isRegular = other.isRegular;
         size = other.size;
+        readError = other.readError;
     }
     return *this;
 }
@@ -36,7 +40,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       group(other.group),
       written(other.written),
       writebackStart(other.writebackStart),
-      entry(std::exchange(other.entry, nullptr)) {}
+      entry(std::exchange(other.entry, nullptr)),
+      failure(other.failure) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -52,6 +57,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         written = other.written;
         writebackStart = other.writebackStart;
         entry = std::exchange(other.entry, nullptr);
+        failure = other.failure;
     }
     return *this;
 }

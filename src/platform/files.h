@@ -13,6 +13,33 @@ namespace grelvin {
 // enough for a descriptor or a Windows handle. Paths are given as the bytes
 // of the command line (on Windows, UTF-8 made from the wide command line).
 
+// The step of reading an input or writing an output that failed, for
+// callers that tell why a run failed.
+enum class FileStep {
+    none,
+    openInput,
+    readInput,
+    openOutput,  // looking up the output path, opening a device or pipe, or refusing it
+    createTemporary,
+    write,
+    flush,  // the temporary's data to the disk
+    close,
+    rename,  // the temporary over the output path
+};
+
+// A failed step and the system's code for it (errno, or GetLastError on
+// Windows); 0 where the step failed without one: a refusal of our own (the
+// output is the input), a write that makes no progress.
+struct FileFailure {
+    FileStep step = FileStep::none;
+    long errorCode = 0;
+};
+
+// The system's codes for two failures that callers find themselves rather
+// than the system: a file too large to take, memory that ran out.
+long fileTooLargeCode() noexcept;
+long outOfMemoryCode() noexcept;
+
 // An open input, closed when its owner goes. A regular file is read at any
 // offset on demand; anything else (a pipe, a terminal, a device) is a stream
 // read once from its start.
@@ -20,6 +47,7 @@ struct InputFile {
     std::intptr_t handle = -1;
     bool isRegular = false;
     std::uint64_t size = 0;  // of a regular file, when it was opened
+    long readError = 0;      // the system's code of the last failed read
 
     InputFile() = default;
     InputFile(const InputFile&) = delete;
@@ -41,7 +69,8 @@ bool openInputFile(const char* path, InputFile& file, long& errorCode);
 // Reads up to `count` bytes into `buffer`: at `offset` from a regular file,
 // the next bytes of a stream (whose offset is then ignored). `delivered`
 // falls short of `count` only at the end of the file. Returns false when the
-// read failed: an I/O error is not the end of the file.
+// read failed, with the system's code in `file.readError`: an I/O error is
+// not the end of the file.
 bool readInputFile(InputFile& file, std::uint64_t offset, void* buffer, std::size_t count,
                    std::size_t& delivered);
 
@@ -83,6 +112,7 @@ struct OutputFile {
     std::uint64_t written = 0;         // bytes written so far
     std::uint64_t writebackStart = 0;  // where the writeback not yet started begins
     TemporaryEntry* entry = nullptr;   // the temporary's record, while it exists
+    FileFailure failure;               // the step that failed, once one has
 
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
@@ -95,6 +125,9 @@ struct OutputFile {
 // Prepares writing `path`: creates the temporary (or opens a device or pipe).
 // Refuses, before anything is created, an empty path and a path that names
 // the file open as `input` under any name. Nothing under `path` changes until commit.
+// Each of the functions below that fails records in `file.failure` the step
+// that failed (opening, creating the temporary, writing, flushing, closing,
+// renaming) and the system's code; the first failure is kept.
 bool openOutputFile(const char* path, const InputFile& input, OutputFile& file);
 
 // Writes all of `data`; false on any failure, a write that makes no progress

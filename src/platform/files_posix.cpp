@@ -253,6 +253,9 @@ bool writeAll(int fd, const char* data, std::size_t size) {
         if (written < 0 && errno == EINTR) {
             continue;
         }
+        if (written == 0) {
+            errno = 0;  // a write that makes no progress: no error of the system's
+        }
         if (written <= 0) {
             return false;  // an error, or a write that makes no progress
         }
@@ -305,11 +308,15 @@ bool resolveLinks(std::string& path, bool& throughDescriptor) {
         const ssize_t length =
             sys<&PosixCalls::readlink>(path.c_str(), target.data(), target.size());
         if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+            if (length >= 0) {
+                errno = ENAMETOOLONG;
+            }
             return false;
         }
         target.resize(static_cast<std::size_t>(length));
         path = target.front() == '/' ? target : directoryPrefix(path) + target;
     }
+    errno = ELOOP;
     return false;
 }
 
@@ -321,8 +328,11 @@ bool openInPlace(const char* path, const struct stat& inputStatus, OutputFile& f
         return false;
     }
     struct stat status {};
-    if (sys<&PosixCalls::fstat>(fd, &status) != 0 || sameFile(status, inputStatus)) {
+    const bool known = sys<&PosixCalls::fstat>(fd, &status) == 0;
+    if (!known || sameFile(status, inputStatus)) {
+        const int error = known ? 0 : errno;  // the input itself: a refusal of ours
         sys<&PosixCalls::close>(fd);
+        errno = error;
         return false;
     }
     file.handle = fd;
@@ -346,6 +356,7 @@ bool createTemporary(OutputFile& file) {
     }
     file.entry = claimEntry();
     if (file.entry == nullptr) {
+        errno = ENOMEM;
         return false;
     }
     // A new output is created as any program creates a file, so that the
@@ -417,6 +428,14 @@ const PosixCalls& realPosixCalls() {
         [](void*, const char* path) { return ::unlink(path); },
     };
     return calls;
+}
+
+long fileTooLargeCode() noexcept {
+    return EFBIG;
+}
+
+long outOfMemoryCode() noexcept {
+    return ENOMEM;
 }
 
 void initPlatform() {
@@ -545,6 +564,7 @@ bool readInputFile(InputFile& file, std::uint64_t offset, void* buffer, std::siz
             if (errno == EINTR) {
                 continue;
             }
+            file.readError = errno;
             return false;
         }
         if (got == 0) {
@@ -562,7 +582,18 @@ void closeInputFile(InputFile& file) {
     }
 }
 
-bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) {
+namespace {
+
+// The first failure of an output is the one that tells why it failed.
+void noteFailure(OutputFile& file, FileStep step, int error) {
+    if (file.failure.step == FileStep::none) {
+        file.failure = {step, error};
+    }
+}
+
+// openOutputFile, which on failure leaves the cause in errno, or in
+// file.failure when it is the temporary's creation.
+bool prepareOutputFile(const char* path, const InputFile& input, OutputFile& file) {
     discardOutputFile(file);
     file = OutputFile();
     if (path == nullptr || *path == '\0') {
@@ -580,6 +611,8 @@ bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) 
     }
     if (exists) {
         if (sameFile(status, inputStatus) || S_ISDIR(status.st_mode)) {
+            // The input under another name is a refusal of ours, without a code.
+            errno = S_ISDIR(status.st_mode) ? EISDIR : 0;
             return false;
         }
         if (!S_ISREG(status.st_mode)) {
@@ -604,17 +637,33 @@ bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) 
         file.owner = status.st_uid;
         file.group = status.st_gid;
     }
-    return createTemporary(file);
+    if (!createTemporary(file)) {
+        noteFailure(file, FileStep::createTemporary, errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) {
+    if (prepareOutputFile(path, input, file)) {
+        return true;
+    }
+    noteFailure(file, FileStep::openOutput, errno);
+    return false;
 }
 
 bool writeOutputFile(OutputFile& file, const char* data, std::size_t size) {
     if (file.handle < 0) {
+        noteFailure(file, FileStep::write, EBADF);
         return false;
     }
     WriteSignalHold hold;
     if (!writeAll(descriptor(file.handle), data, size)) {
         const int error = errno;
         hold.consumeRaised();
+        noteFailure(file, FileStep::write, error);
         errno = error;
         return false;
     }
@@ -631,14 +680,22 @@ bool writeOutputFile(OutputFile& file, const char* data, std::size_t size) {
 
 bool commitOutputFile(OutputFile& file) {
     if (file.handle < 0) {
+        noteFailure(file, FileStep::close, EBADF);
         return false;
     }
     const int fd = descriptor(file.handle);
     if (file.inPlace) {
         file.handle = -1;
-        return sys<&PosixCalls::close>(fd) == 0;
+        if (sys<&PosixCalls::close>(fd) != 0) {
+            noteFailure(file, FileStep::close, errno);
+            return false;
+        }
+        return true;
     }
     bool complete = !kFlushBeforeReplace || sys<&PosixCalls::fdatasync>(fd) == 0;
+    if (!complete) {
+        noteFailure(file, FileStep::flush, errno);
+    }
     if (file.keepsOwner) {
         // Only root may give a file away; a member of the group may still set
         // the group. Failing both, the new file keeps this process's owner.
@@ -654,6 +711,7 @@ bool commitOutputFile(OutputFile& file) {
     }
     file.handle = -1;
     if (sys<&PosixCalls::close>(fd) != 0) {
+        noteFailure(file, FileStep::close, errno);
         complete = false;
     }
     if (complete) {
@@ -663,6 +721,8 @@ bool commitOutputFile(OutputFile& file) {
         if (complete) {
             file.temporaryPath.clear();
             releaseEntry(file);
+        } else {
+            noteFailure(file, FileStep::rename, errno);
         }
     }
     if (!complete) {

@@ -134,8 +134,13 @@ bool writeAll(HANDLE handle, const char* data, std::size_t size) {
     while (size != 0) {
         const auto chunk = static_cast<DWORD>(std::min(size, kMaxTransfer));
         DWORD written = 0;
-        if (!sys(&WindowsCalls::writeFile, handle, data, chunk, &written) || written == 0) {
-            return false;  // an error, or a write that makes no progress
+        if (!sys(&WindowsCalls::writeFile, handle, data, chunk, &written)) {
+            return false;
+        }
+        if (written == 0) {
+            // A write that makes no progress: no error of the system's.
+            ::SetLastError(ERROR_SUCCESS);
+            return false;
         }
         data += written;
         size -= written;
@@ -420,6 +425,14 @@ void removeActiveTemporaries() {
     }
 }
 
+long fileTooLargeCode() noexcept {
+    return ERROR_FILE_TOO_LARGE;
+}
+
+long outOfMemoryCode() noexcept {
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
 void initPlatform() {
     // A path on a drive without a medium then fails the open with its error
     // code instead of waiting for someone to close a message box.
@@ -578,7 +591,11 @@ bool readInputFile(InputFile& file, std::uint64_t offset, void* buffer, std::siz
             // The end of a file read at an offset past it, or a pipe whose
             // writer closed it; anything else is an error.
             const DWORD error = ::GetLastError();
-            return error == ERROR_HANDLE_EOF || (!file.isRegular && error == ERROR_BROKEN_PIPE);
+            if (error == ERROR_HANDLE_EOF || (!file.isRegular && error == ERROR_BROKEN_PIPE)) {
+                return true;
+            }
+            file.readError = static_cast<long>(error);
+            return false;
         }
         if (got == 0) {
             return true;
@@ -595,11 +612,23 @@ void closeInputFile(InputFile& file) {
     file.handle = -1;
 }
 
-bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) {
+namespace {
+
+// The first failure of an output is the one that tells why it failed.
+void noteFailure(OutputFile& file, FileStep step, DWORD error) {
+    if (file.failure.step == FileStep::none) {
+        file.failure = {step, static_cast<long>(error)};
+    }
+}
+
+// openOutputFile, which on failure leaves the cause as the last error, or in
+// file.failure when it is the temporary's creation.
+bool prepareOutputFile(const char* path, const InputFile& input, OutputFile& file) {
     discardOutputFile(file);
     file = OutputFile();
     if (path == nullptr || *path == '\0') {
-        return false;  // names no file
+        ::SetLastError(ERROR_PATH_NOT_FOUND);  // names no file
+        return false;
     }
     std::wstring wide;
     if (!widen(path, wide)) {
@@ -634,12 +663,20 @@ bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) 
         const HandleOwner owner{existing};
         BY_HANDLE_FILE_INFORMATION outputIdentity{};
         BY_HANDLE_FILE_INFORMATION inputIdentity{};
-        if (!fileIdentity(existing, outputIdentity) ||
-            (outputIdentity.dwFileAttributes &
-             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0 ||
-            (fileIdentity(toHandle(input.handle), inputIdentity) &&
-             sameFile(outputIdentity, inputIdentity)) ||
-            !resolveLink(wide, existing, target)) {
+        if (!fileIdentity(existing, outputIdentity)) {
+            return false;
+        }
+        if ((outputIdentity.dwFileAttributes &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+            ::SetLastError(ERROR_ACCESS_DENIED);  // what opening it for writing says
+            return false;
+        }
+        if (fileIdentity(toHandle(input.handle), inputIdentity) &&
+            sameFile(outputIdentity, inputIdentity)) {
+            ::SetLastError(ERROR_SUCCESS);  // the input itself: a refusal of ours
+            return false;
+        }
+        if (!resolveLink(wide, existing, target)) {
             return false;
         }
         // More than one hard link: this name gets the new model, the other
@@ -651,29 +688,63 @@ bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) 
     if (!narrow(target, file.targetPath, true)) {
         return false;
     }
-    return createTemporary(target, attributes, file);
+    if (!createTemporary(target, attributes, file)) {
+        noteFailure(file, FileStep::createTemporary, ::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool openOutputFile(const char* path, const InputFile& input, OutputFile& file) {
+    if (prepareOutputFile(path, input, file)) {
+        return true;
+    }
+    noteFailure(file, FileStep::openOutput, ::GetLastError());
+    return false;
 }
 
 bool writeOutputFile(OutputFile& file, const char* data, std::size_t size) {
-    return isOpen(file.handle) && writeAll(toHandle(file.handle), data, size);
+    if (!isOpen(file.handle)) {
+        noteFailure(file, FileStep::write, ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (!writeAll(toHandle(file.handle), data, size)) {
+        noteFailure(file, FileStep::write, ::GetLastError());
+        return false;
+    }
+    return true;
 }
 
 bool commitOutputFile(OutputFile& file) {
     if (!isOpen(file.handle)) {
+        noteFailure(file, FileStep::close, ERROR_INVALID_HANDLE);
         return false;
     }
     const HANDLE handle = toHandle(file.handle);
     file.handle = -1;
     if (file.inPlace) {
-        return sys(&WindowsCalls::closeHandle, handle) != 0;
+        if (!sys(&WindowsCalls::closeHandle, handle)) {
+            noteFailure(file, FileStep::close, ::GetLastError());
+            return false;
+        }
+        return true;
     }
     bool complete = !kFlushBeforeReplace || sys(&WindowsCalls::flushFileBuffers, handle) != 0;
+    if (!complete) {
+        noteFailure(file, FileStep::flush, ::GetLastError());
+    }
     if (!sys(&WindowsCalls::closeHandle, handle)) {
+        noteFailure(file, FileStep::close, ::GetLastError());
         complete = false;
     }
     std::wstring to;
     if (complete) {
         complete = file.entry != nullptr && widen(file.targetPath, to);
+        if (!complete) {
+            noteFailure(file, FileStep::rename, ::GetLastError());
+        }
     }
     // A rename within one folder, which replaces the old file whole; write
     // through, so that it is on the disk when the call returns. A scanner or
@@ -701,6 +772,9 @@ bool commitOutputFile(OutputFile& file) {
             return true;
         }
         complete = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+        if (!complete || attempt + 1 == kReplaceAttempts) {
+            noteFailure(file, FileStep::rename, error);
+        }
     }
     discardOutputFile(file);
     return false;

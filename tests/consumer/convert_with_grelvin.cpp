@@ -12,10 +12,11 @@ int main(int argc, char** argv) {
         std::fputs("usage: convert_with_grelvin IN OUT\n", stderr);
         return 2;
     }
-    long errorCode = 0;
-    const grelvin::Result result = grelvin::convertFile(argv[1], argv[2], &errorCode);
+    grelvin::FailureCause cause;
+    const grelvin::Result result = grelvin::convertFileWithCause(argv[1], argv[2], &cause);
     if (result != grelvin::Result::converted) {
-        std::fprintf(stderr, "%s: %s (%ld)\n", argv[1], grelvin::describeResult(result), errorCode);
+        std::fprintf(stderr, "%s: %s, %s (%ld)\n", argv[1], grelvin::describeResult(result),
+                     grelvin::describeFailedStep(cause.step), cause.errorCode);
         return 1;
     }
     std::ifstream file(argv[1], std::ios::binary);

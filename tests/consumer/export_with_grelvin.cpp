@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
     options.textureFolders = argv + 3;
     options.textureFolderCount = static_cast<std::size_t>(argc - 3);
     grelvin::ExportReport report;
-    long errorCode = 0;
+    grelvin::FailureCause cause;
     const grelvin::ExportResult result =
-        grelvin::exportFile(argv[1], argv[2], options, &report, &errorCode);
+        grelvin::exportFileWithCause(argv[1], argv[2], options, &report, &cause);
     if (result != grelvin::ExportResult::exported) {
-        std::fprintf(stderr, "%s: %s (%ld)\n", argv[1], grelvin::describeExportResult(result),
-                     errorCode);
+        std::fprintf(stderr, "%s: %s, %s (%ld)\n", argv[1], grelvin::describeExportResult(result),
+                     grelvin::describeFailedStep(cause.step), cause.errorCode);
         return 1;
     }
     printReport(report);

@@ -14,8 +14,10 @@
 #include "gltf_reading.h"
 #include "grelvin/grelvin.h"
 #include "support/collision_payloads.h"
+#include "support/failing_calls.h"
 #include "support/mesh_payloads.h"
 #include "support/model_file_builder.h"
+#include "support/model_generator.h"
 #include "support/process_runner.h"
 
 namespace grelvin {
@@ -325,6 +327,85 @@ TEST(GltfExportLibrary, ExportsFileToFile) {
               grelvin::ExportResult::cannotOpenOutput);
     EXPECT_EQ(testing::readFile(out), "kept");
     EXPECT_EQ(testing::readFile(in), std::string(file.data.begin(), file.data.end()));
+}
+
+// The export's result of the same name as a conversion's, for the results a
+// failed step gives.
+grelvin::ExportResult exportResultOf(grelvin::Result result) {
+    switch (result) {
+        case grelvin::Result::cannotOpenInput:
+            return grelvin::ExportResult::cannotOpenInput;
+        case grelvin::Result::readFailed:
+            return grelvin::ExportResult::readFailed;
+        case grelvin::Result::cannotOpenOutput:
+            return grelvin::ExportResult::cannotOpenOutput;
+        case grelvin::Result::writeFailed:
+            return grelvin::ExportResult::writeFailed;
+        default:
+            return grelvin::ExportResult::exported;
+    }
+}
+
+// Each failing step is told with the system's code of that step, as for the
+// conversion, and the output keeps its bytes with no temporary left.
+TEST(ExportLibrary, TellsTheStepThatFailedAndItsErrorCode) {
+    testing::ScratchDirectory scratch;
+    const std::string input = (scratch.path / "model.bin").string();
+    const Bytes model = testing::generateModel(testing::randomModelShape(900000, 11), 11);
+    ASSERT_TRUE(testing::writeFile(input, model));
+    const std::string old = "the old glTF";
+    const grelvin::ExportOptions options;
+    for (const testing::StepCase& c : testing::kStepCases) {
+        SCOPED_TRACE(c.name);
+        std::string output = (scratch.path / "model.glb").string();
+        if (c.target == testing::OutputTarget::folder) {
+            output = (scratch.path / "folder").string();
+            std::filesystem::create_directory(output);
+        } else if (c.target == testing::OutputTarget::theInput) {
+            output = input;
+        } else {
+            ASSERT_TRUE(testing::writeFile(output, std::string_view(old)));
+        }
+        testing::CallFailure failure = c.failure;
+        grelvin::FailureCause cause{grelvin::FailedStep::rename, -1};
+        grelvin::ExportResult result = grelvin::ExportResult::exported;
+        {
+            const testing::FailingCalls installed(failure);
+            result = grelvin::exportFileWithCause(input.c_str(), output.c_str(), options, nullptr,
+                                                  &cause);
+        }
+        EXPECT_EQ(result, exportResultOf(c.result)) << grelvin::describeExportResult(result);
+        EXPECT_EQ(cause.step, c.step) << grelvin::describeFailedStep(cause.step);
+        EXPECT_EQ(cause.errorCode, c.errorCode);
+        if (c.failure.call != testing::FailingCall::none) {
+            EXPECT_GT(failure.seen, failure.succeedFirst) << "the failure was never reached";
+        }
+
+        failure = c.failure;
+        long code = -1;
+        {
+            const testing::FailingCalls installed(failure);
+            result = grelvin::exportFile(input.c_str(), output.c_str(), options, nullptr, &code);
+        }
+        EXPECT_EQ(code, c.step == grelvin::FailedStep::openInput ? c.errorCode : 0);
+
+        if (c.target == testing::OutputTarget::oldFile) {
+            EXPECT_EQ(testing::readFile(output), old);
+        }
+        if (c.target == testing::OutputTarget::folder) {
+            EXPECT_TRUE(std::filesystem::is_empty(output));
+            std::filesystem::remove(output);
+        }
+        EXPECT_EQ(testing::directoryListing(scratch.path),
+                  (std::vector<std::string>{"model.bin", "model.glb"}));
+    }
+    const grelvin::Sink refusing{nullptr, [](void*, const char*, std::size_t) { return false; }};
+    grelvin::FailureCause cause;
+    EXPECT_EQ(grelvin::exportBytesWithCause(model.data.data(), model.data.size(), options, refusing,
+                                            nullptr, &cause),
+              grelvin::ExportResult::writeFailed);
+    EXPECT_EQ(cause.step, grelvin::FailedStep::write);
+    EXPECT_EQ(cause.errorCode, 0);
 }
 
 // Arguments that name nothing are refused before anything is opened or
