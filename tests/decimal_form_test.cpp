@@ -67,9 +67,7 @@ TEST(DecimalForm, TheCounterCountsUpAsTheStandardConversionWrites) {
             LineBuffer line(*output);
             DecimalCounter counter(static_cast<std::size_t>(start));
             for (int step = 0; step < kSteps; ++step, counter.increment()) {
-                line.beginLine();
-                line.putCounter(counter);
-                line.endLine();
+                line.endLine(line.beginLine().putCounter(counter));
                 expected += standardDecimal(static_cast<std::int32_t>(start + step)) + "\r\n";
             }
             flushTextOutput(*output);

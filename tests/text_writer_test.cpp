@@ -1,6 +1,7 @@
 // The text output stream, the integer forms and the frame of the text file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -94,31 +95,33 @@ TEST(TextOutput, AFailedSinkIsRememberedAndLaterBytesAreDropped) {
               ConversionStatus::writeFailed);
 }
 
-// The line buffer's capacity is a checked contract where assertions are on
-// (debug and sanitizer builds): a put whose bytes, scratch included, would
-// pass the capacity stops the program before it writes.
-TEST(LineBufferDeathTest, APutBeyondTheCapacityStopsAtTheAssertion) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "assertions are off in this build";
-#else
-    auto lineOf = [](std::size_t filled, double value) {
-        std::string sink;
-        auto output = std::make_unique<TextOutput>(stringSink(sink));
-        LineBuffer line(*output);
-        line.beginLine();
-        for (std::size_t i = 0; i < filled; ++i) {
-            line.put('x');
-        }
-        line.putFloat(value);
-        line.endLine();
-        flushTextOutput(*output);
-        return sink;
-    };
-    // The float's room reaches the capacity exactly; one byte more is over.
-    const std::size_t fits = kLineCapacity - kFloatTextCapacity;
-    EXPECT_EQ(lineOf(fits, 0.5), std::string(fits, 'x') + "0.5\r\n");
-    EXPECT_DEATH(lineOf(kLineCapacity - kFloatTextCapacity + 1, 0.5), "");
-#endif
+// The line buffer's capacity is checked when a line is compiled: a put whose
+// bytes, scratch included, could pass the capacity after what the line may
+// already hold is not accepted. The float's room reaching the capacity
+// exactly is accepted, and writes what it should; one byte more is not.
+template <std::size_t Used>
+concept FloatFitsAfter = requires(Line<Used> line) {
+    line.putFloat(0.5);
+};
+template <std::size_t Used>
+concept LineEndFitsAfter = requires(Line<Used> line) {
+    line.put("\r\n");
+};
+static_assert(FloatFitsAfter<kLineCapacity - kFloatTextCapacity>);
+static_assert(!FloatFitsAfter<kLineCapacity - kFloatTextCapacity + 1>);
+static_assert(LineEndFitsAfter<kLineCapacity - 2>);
+static_assert(!LineEndFitsAfter<kLineCapacity - 1>);
+
+TEST(LineBuffer, APutThatReachesTheCapacityExactlyWritesItsLine) {
+    std::string sink;
+    auto output = std::make_unique<TextOutput>(stringSink(sink));
+    LineBuffer buffer(*output);
+    constexpr std::size_t kFilled = kLineCapacity - kFloatTextCapacity;
+    const Line<0> begun = buffer.beginLine();
+    std::memset(begun.text, 'x', kFilled);
+    buffer.endLine(Line<kFilled>{begun.text, kFilled}.putFloat(0.5));
+    flushTextOutput(*output);
+    EXPECT_EQ(sink, std::string(kFilled, 'x') + "0.5\r\n");
 }
 
 TEST(TextModel, AnEmptyStoreGivesTheTwentyFourLines) {

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "conversion/convert_model.h"
+#include "conversion/stream_limit_text.h"
 #include "model/escaped_byte.h"
 #include "model/until_zero.h"
 #include "platform/files.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::string_view kBanner = "Grelvin Version 1.10 by Mirrowell\n";
 constexpr std::string_view kUsage = "Usage: Grelvin Infile <Outfile>\n";
+constexpr NumberMessage kStreamTooLongLine{"Input stream longer than ", kMaxStreamMebibytes,
+                                           " MiB: "};
 
 // The header bytes up to the first zero byte, all 16 when none is zero.
 std::string_view headerText(const FileHeader& header) {
@@ -69,7 +72,7 @@ void reportFailure(const ConversionResult& result, std::string_view inputPath,
             writeConsoleLine("Error reading input file ", inputPath);
             return;
         case ConversionStatus::streamTooLong:
-            writeConsoleLine("Input stream longer than 64 MiB: ", inputPath);
+            writeConsoleLine(kStreamTooLongLine.view(), inputPath);
             return;
         case ConversionStatus::outOfMemory:
             writeConsoleLine("Out of memory converting ", inputPath);

@@ -5,6 +5,7 @@
 
 #include "conversion/convert_model.h"
 #include "conversion/failure_cause.h"
+#include "conversion/stream_limit_text.h"
 #include "grelvin/grelvin.h"
 
 namespace grelvin {
@@ -90,7 +91,7 @@ const char* describeResult(Result result) noexcept {
         case Result::readFailed:
             return "a read of the input failed";
         case Result::streamTooLong:
-            return "the input stream is longer than 64 MiB";
+            return kStreamTooLongDescription.c_str();
         case Result::outOfMemory:
             return "out of memory";
         case Result::writeFailed:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/failure_cause.h"
+#include "conversion/stream_limit_text.h"
 #include "exporter/export_model.h"
 #include "grelvin/grelvin.h"
 
@@ -160,7 +161,7 @@ const char* describeExportResult(ExportResult result) noexcept {
         case ExportResult::readFailed:
             return "a read of the input failed";
         case ExportResult::streamTooLong:
-            return "the input stream is longer than 64 MiB";
+            return kStreamTooLongDescription.c_str();
         case ExportResult::outOfMemory:
             return "out of memory";
         case ExportResult::writeFailed:

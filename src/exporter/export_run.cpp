@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/conversion_run.h"
+#include "conversion/stream_limit_text.h"
 #include "exporter/export_model.h"
 #include "exporter/gltf_document.h"
 #include "platform/files.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr std::string_view kUsage = "Usage: grelvin-export [--textures DIR]... IN [OUT]\n";
 constexpr std::string_view kPrefix = "grelvin-export: ";
+constexpr NumberMessage kStreamTooLongClause{" is a stream longer than ", kMaxStreamMebibytes,
+                                             " MiB"};
 
 struct Arguments {
     std::vector<std::string> textureFolders;
@@ -159,7 +162,7 @@ int reportFailure(const ExportResult& result, const std::string& input, const st
             sayLine("error reading " + input);
             return kExitInput;
         case ExportStatus::streamTooLong:
-            sayLine(input + " is a stream longer than 64 MiB");
+            sayLine(input + std::string(kStreamTooLongClause.view()));
             return kExitInput;
         case ExportStatus::outOfMemory:
             sayLine("out of memory exporting " + input);

@@ -115,7 +115,7 @@ ContainerStatus writeGltfJson(GltfDocument& document, OutputSink sink) {
     if (!write(sink, json.data(), cut)) {
         return ContainerStatus::writeFailed;
     }
-    constexpr std::size_t kPieceBytes = 3 * 65536;
+    constexpr std::size_t kPieceBytes = std::size_t{3} * 65536;
     const std::vector<std::uint8_t>& bin = document.bin;
     std::string piece;
     for (std::size_t at = 0; at < bin.size(); at += kPieceBytes) {

@@ -15,6 +15,7 @@ namespace grelvin::exporter {
 // A glTF 2.0 asset before it is put in a container: the JSON, keys in a fixed
 // order, and the one binary buffer that its buffer 0 names. `bin` is empty,
 // and the JSON names no buffer, when there is nothing to hold.
+// NOLINTNEXTLINE(bugprone-exception-escape): the JSON's implicit move is noexcept in fact
 struct GltfDocument {
     nlohmann::ordered_json json;
     std::vector<std::uint8_t> bin;

@@ -73,6 +73,8 @@ inline constexpr std::size_t kTextureGroupCount = 26;
 inline constexpr std::size_t kCollisionPointCapacity = 15018;
 inline constexpr std::size_t kCollisionFaceCapacity = 4268;
 inline constexpr std::size_t kHitBoxCapacity = 32;
+// A group name is held to its field of 64 bytes with the terminator.
+inline constexpr std::size_t kGroupNameCharacters = 63;
 
 // The whole model between reading and writing. Decoders overwrite a table
 // from index 0 up to their own count; records beyond it keep earlier data.

@@ -10,10 +10,6 @@
 
 namespace grelvin {
 
-namespace {
-constexpr std::size_t kGroupNameCharacters = 63;
-}  // namespace
-
 // Payload: the group name, an unsigned 16-bit count N, then N texture names,
 // all strings of 16-bit units. The chunk's size is not consulted.
 //

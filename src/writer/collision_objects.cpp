@@ -17,33 +17,25 @@ namespace {
 // x,y,z; with each value in the general float form.
 void writePointLine(TextOutput& output, double x, double y, double z) {
     LineBuffer line(output);
-    line.beginLine();
-    line.putFloat(x);
-    line.put(',');
-    line.putFloat(y);
-    line.put(',');
-    line.putFloat(z);
-    line.put(';');
-    line.endLine();
+    line.endLine(line.beginLine().putFloat(x).put(',').putFloat(y).put(',').putFloat(z).put(';'));
 }
 
 // 4,N,k,ffMM,(a,b,c);
 void writeFaceLine(TextOutput& output, std::int32_t face, std::uint32_t material,
                    const std::array<std::int32_t, 3>& corners) {
     LineBuffer line(output);
-    line.beginLine();
-    line.put("4,N,");
-    line.putDecimal(face);
-    line.put(",ff");
-    line.putHexZero2(material);
-    line.put(",(");
-    line.putDecimal(corners[0]);
-    line.put(',');
-    line.putDecimal(corners[1]);
-    line.put(',');
-    line.putDecimal(corners[2]);
-    line.put(");");
-    line.endLine();
+    line.endLine(line.beginLine()
+                     .put("4,N,")
+                     .putDecimal(face)
+                     .put(",ff")
+                     .putHexZero2(material)
+                     .put(",(")
+                     .putDecimal(corners[0])
+                     .put(',')
+                     .putDecimal(corners[1])
+                     .put(',')
+                     .putDecimal(corners[2])
+                     .put(");"));
 }
 
 void writeCube(TextOutput& output, const HitBox& hitBox, std::uint32_t material) {

@@ -197,13 +197,14 @@ std::size_t writeDigits(bool negative, u64 d, int x, char* out) {
         p[whole] = '.';
         storeCharacters(p + whole + 1, rest);
         const int length = count > whole ? count + 1 : whole;
-        return static_cast<std::size_t>(sign + length);
+        return static_cast<std::size_t>(sign) + static_cast<std::size_t>(length);
     }
     if (x < 0 && x >= -4) {
-        // "0.", -x - 1 zeros, the digits.
+        // "0.", -x - 1 zeros, the digits; the form has no terminator.
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         std::memcpy(p, "0.0000", 6);
         storeCharacters(p + 1 - x, digits);
-        return static_cast<std::size_t>(sign + 1 - x + count);
+        return static_cast<std::size_t>(sign) + static_cast<std::size_t>(1 - x + count);
     }
     char* q = p;
     *q++ = static_cast<char>(digits & 0xFF);

@@ -7,6 +7,8 @@ namespace grelvin {
 // Room for any general float form (the longest, "-1.23457e-308", has 13
 // characters) plus the scratch bytes formatFloat may write past its result.
 inline constexpr std::size_t kFloatTextCapacity = 32;
+// The longest general float form alone.
+inline constexpr std::size_t kFloatTextLength = 13;
 
 // Writes the general float form of value into out (no terminator); returns the length.
 //

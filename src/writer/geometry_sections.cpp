@@ -22,14 +22,13 @@ void writePoints(TextOutput& output, const ModelStore& store) {
     LineBuffer line(output);
     for (std::size_t i = 0; i < count; ++i) {
         const Vertex& vertex = store.vertices.at(i);
-        line.beginLine();
-        line.putFloat(vertex.x);
-        line.put(',');
-        line.putFloat(vertex.y);
-        line.put(',');
-        line.putFloat(vertex.z);
-        line.put(';');
-        line.endLine();
+        line.endLine(line.beginLine()
+                         .putFloat(vertex.x)
+                         .put(',')
+                         .putFloat(vertex.y)
+                         .put(',')
+                         .putFloat(vertex.z)
+                         .put(';'));
     }
     writeText(output, "}\n\n");
 }
@@ -52,19 +51,18 @@ void writeParts(TextOutput& output, const ModelStore& store) {
         for (std::size_t j = range.begin; j < range.end && !output.failed;
              ++j, faceNumber.increment()) {
             const Face& face = store.faces.at(j);
-            line.beginLine();
-            line.put("4,N,");
-            line.putCounter(faceNumber);
-            line.put(',');
-            line.putField(material, materialLength);
-            line.put(",(");
-            line.putDecimal(face.indices[0]);
-            line.put(',');
-            line.putDecimal(face.indices[1]);
-            line.put(',');
-            line.putDecimal(face.indices[2]);
-            line.put(");");
-            line.endLine();
+            line.endLine(line.beginLine()
+                             .put("4,N,")
+                             .putCounter(faceNumber)
+                             .put(',')
+                             .putField(material, materialLength)
+                             .put(",(")
+                             .putDecimal(face.indices[0])
+                             .put(',')
+                             .putDecimal(face.indices[1])
+                             .put(',')
+                             .putDecimal(face.indices[2])
+                             .put(");"));
         }
     }
     writeText(output, "}\n\n");
@@ -83,18 +81,14 @@ void writePartMappings(TextOutput& output, const ModelStore& store) {
     DecimalCounter faceNumber(0);
     for (std::size_t j = 0; j < count; ++j, faceNumber.increment()) {
         const Face& face = store.faces.at(j);
-        line.beginLine();
-        line.putCounter(faceNumber);
-        for (std::size_t corner = 0; corner < 3; ++corner) {
+        // ",(u,v)" for one corner; three of them make the line.
+        const auto putCorner = [&](const auto& at, std::size_t corner) {
             const Vertex& vertex = cornerVertex(store, face.indices[corner]);
-            line.put(",(");
-            line.putFloat(vertex.u);
-            line.put(',');
-            line.putFloat(vertex.v);
-            line.put(')');
-        }
-        line.put(';');
-        line.endLine();
+            return at.put(",(").putFloat(vertex.u).put(',').putFloat(vertex.v).put(')');
+        };
+        line.endLine(
+            putCorner(putCorner(putCorner(line.beginLine().putCounter(faceNumber), 0), 1), 2)
+                .put(';'));
     }
     writeText(output, "}\n\n");
 }

@@ -47,67 +47,77 @@ struct DecimalCounter {
     }
 };
 
-// One line at a time, assembled in place in the output buffer. Every put
-// first claims the bytes it may touch, its scratch bytes included, with
-// `room`, and then counts what it wrote with `advance`; a line that would
-// outgrow kLineCapacity stops at an assertion in debug and sanitizer builds
-// (the sanitizer builds keep assertions on).
+// One line, assembled in place in the output buffer. The type counts the most
+// bytes its puts so far can have written (`Used`); each put names the bytes it
+// may touch, its scratch bytes included, and is accepted only when they fit
+// in kLineCapacity after `Used`. A line that could outgrow its room therefore
+// does not compile, in every build, and costs nothing at run time: the puts
+// are chained, each returning the line with its larger count.
+template <std::size_t Used>
+struct Line {
+    char* text;
+    std::size_t length;
+
+    // Most bytes each put writes, and the bytes it may touch.
+    static constexpr std::size_t kDecimalRoom = 11;  // "-2147483648"
+    static constexpr std::size_t kHexRoom = 8;       // "ffffffff"
+    static constexpr std::size_t kFieldRoom = 8;
+    static constexpr std::size_t kCounterRoom = DecimalCounter::kEnd;
+
+    Line<Used + 1> put(char c) const requires(Used + 1 <= kLineCapacity) {
+        text[length] = c;
+        return {text, length + 1};
+    }
+    template <std::size_t N>
+    Line<Used + N - 1> put(const char (&literal)[N]) const requires(Used + N - 1 <= kLineCapacity) {
+        for (std::size_t i = 0; i + 1 < N; ++i) {
+            text[length + i] = literal[i];
+        }
+        return {text, length + N - 1};
+    }
+    Line<Used + kDecimalRoom> putDecimal(std::int32_t value) const
+        requires(Used + kDecimalRoom <= kLineCapacity) {
+        return {text, length + formatDecimal(value, text + length)};
+    }
+    Line<Used + kHexRoom> putHexZero2(std::uint32_t value) const
+        requires(Used + kHexRoom <= kLineCapacity) {
+        return {text, length + formatHexZero2(value, text + length)};
+    }
+    // A fixed-size copy of 8 bytes, of which the first `size` count.
+    Line<Used + kFieldRoom> putField(const char (&field)[kFieldRoom], std::size_t size) const
+        requires(Used + kFieldRoom <= kLineCapacity) {
+        std::memcpy(text + length, field, kFieldRoom);
+        assert(size <= kFieldRoom);
+        return {text, length + size};
+    }
+    // A fixed-size copy of 16 bytes, of which the counter's digits count.
+    Line<Used + kCounterRoom> putCounter(const DecimalCounter& counter) const
+        requires(Used + kCounterRoom <= kLineCapacity) {
+        std::memcpy(text + length, counter.digits + counter.first, kCounterRoom);
+        return {text, length + (DecimalCounter::kEnd - counter.first)};
+    }
+    // Counts the longest form; the formatter's scratch bytes lie beyond it.
+    Line<Used + kFloatTextLength> putFloat(double value) const
+        requires(Used + kFloatTextCapacity <= kLineCapacity) {
+        const std::size_t written = formatFloat(value, text + length);
+        assert(written <= kFloatTextLength);
+        return {text, length + written};
+    }
+};
+
+// The lines of one section, each begun in the output buffer with the room of
+// the longest line and committed with its CR LF.
 struct LineBuffer {
     TextOutput& output;
-    char* text = nullptr;
-    std::size_t length = 0;
 
     explicit LineBuffer(TextOutput& target) : output(target) {}
 
-    void beginLine() {
-        text = reserveRaw(output, kLineCapacity);
-        length = 0;
-    }
+    Line<0> beginLine() { return {reserveRaw(output, kLineCapacity), 0}; }
 
-    // Where the next `bytes` bytes go; they must lie within the line's room.
-    char* room([[maybe_unused]] std::size_t bytes) const {
-        assert(bytes <= kLineCapacity - length);
-        return text + length;
+    template <std::size_t Used>
+    void endLine(const Line<Used>& line) {
+        commitRaw(output, line.put("\r\n").length);
     }
-    // Counts `bytes` more bytes written at the end of the line.
-    void advance(std::size_t bytes) {
-        assert(bytes <= kLineCapacity - length);
-        length += bytes;
-    }
-
-    void put(char c) {
-        *room(1) = c;
-        advance(1);
-    }
-    template <std::size_t N>
-    void put(const char (&literal)[N]) {
-        char* out = room(N - 1);
-        for (std::size_t i = 0; i + 1 < N; ++i) {
-            out[i] = literal[i];
-        }
-        advance(N - 1);
-    }
-    void putDecimal(std::int32_t value) { advance(formatDecimal(value, room(kDecimalRoom))); }
-    void putHexZero2(std::uint32_t value) { advance(formatHexZero2(value, room(kHexRoom))); }
-    // A fixed-size copy of 8 bytes, of which the first `size` count.
-    void putField(const char (&field)[8], std::size_t size) {
-        std::memcpy(room(sizeof field), field, sizeof field);
-        advance(size);
-    }
-    // A fixed-size copy of 16 bytes, of which the counter's digits count.
-    void putCounter(const DecimalCounter& counter) {
-        std::memcpy(room(DecimalCounter::kEnd), counter.digits + counter.first,
-                    DecimalCounter::kEnd);
-        advance(DecimalCounter::kEnd - counter.first);
-    }
-    void putFloat(double value) { advance(formatFloat(value, room(kFloatTextCapacity))); }
-    void endLine() {
-        put("\r\n");
-        commitRaw(output, length);
-    }
-
-    static constexpr std::size_t kDecimalRoom = 11;  // "-2147483648"
-    static constexpr std::size_t kHexRoom = 8;       // "ffffffff"
 };
 
 }  // namespace grelvin

@@ -46,11 +46,11 @@ inline std::size_t formatDecimal(std::int32_t value, char* out) {
     char* end = out + length;
     while (magnitude >= 100) {
         end -= 2;
-        std::memcpy(end, detail::kDigitPairs + 2 * (magnitude % 100), 2);
+        std::memcpy(end, detail::kDigitPairs + std::size_t{2} * (magnitude % 100), 2);
         magnitude /= 100;
     }
     if (magnitude >= 10) {
-        std::memcpy(end - 2, detail::kDigitPairs + 2 * magnitude, 2);
+        std::memcpy(end - 2, detail::kDigitPairs + std::size_t{2} * magnitude, 2);
     } else {
         end[-1] = static_cast<char>('0' + magnitude);
     }

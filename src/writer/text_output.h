@@ -20,7 +20,7 @@ struct OutputSink {
 // blocks. After the sink has failed once, everything else is dropped and
 // `failed` stays set.
 struct TextOutput {
-    static constexpr std::size_t kBufferSize = 64 * 1024;
+    static constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
     OutputSink sink;
     std::size_t used = 0;

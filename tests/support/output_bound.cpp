@@ -34,16 +34,16 @@ std::uint64_t maxOutputBytes(std::uint64_t n, std::uint64_t inputPathSize) {
     const std::uint64_t mappings = kMappingLineLimit * kMappingLineBytes;
 
     const std::uint64_t collisionPoints =
-        std::max(kCollisionPointCapacity, n / 12 + 1) * kPointLineBytes;
+        std::max(kCollisionPointLimit, n / 12 + 1) * kPointLineBytes;
     const std::uint64_t collisionFaces =
-        std::max(kCollisionFaceCapacity, n / 6 + 1) * kCollisionFaceLineBytes;
+        std::max(kCollisionFaceLimit, n / 6 + 1) * kCollisionFaceLineBytes;
 
     // A hit-box entry takes 48 bytes of matrix and at least 2 of name, so the
     // table holds at most max(32, n / 50 + 1) entries; every one but the first
     // is a cube. The names are read by overlapping chunks at worst, so their
     // characters are bounded by everything the reader delivers.
     const std::uint64_t cubes =
-        (std::max(kHitBoxCapacity, n / 50 + 1) - 1) * kCubeObjectBytes + deliveredBytesBound(n);
+        (std::max(kHitBoxLimit, n / 50 + 1) - 1) * kCubeObjectBytes + deliveredBytesBound(n);
 
     return kFrameBytes + comment + materials + points + parts + mappings + collisionPoints +
            collisionFaces + cubes;

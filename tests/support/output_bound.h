@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+
+#include "model/model_store.h"
 
 // The written bound on the text model file that the conversion of an input of
 // a given size can produce (doc/guarantees.md). The bounds test and the
@@ -23,17 +26,19 @@ inline constexpr std::uint64_t kCubeObjectBytes = 13 + 9 + 8 * 44 + 5 + 8 + 12 *
 // the comment block, the collision material line.
 inline constexpr std::uint64_t kFrameBytes = 1024;
 
-// Capacities that the bound is built from.
-inline constexpr std::uint64_t kNameCharacterLimit = 63;  // group names as stored
-inline constexpr std::uint64_t kTexturesPerGroupLimit = 65535;
-inline constexpr std::uint64_t kGroupCount = 26;
-inline constexpr std::uint64_t kPartLimit = 64;
-inline constexpr std::uint64_t kFaceTableCapacity = 131072;
-inline constexpr std::uint64_t kPointLineLimit = 65535;
-inline constexpr std::uint64_t kMappingLineLimit = 21845;
-inline constexpr std::uint64_t kCollisionPointCapacity = 15018;
-inline constexpr std::uint64_t kCollisionFaceCapacity = 4268;
-inline constexpr std::uint64_t kHitBoxCapacity = 32;
+// Capacities that the bound is built from: the store's, and the file's 16-bit
+// counts (a group's texture names, the mesh's vertices, its indices).
+inline constexpr std::uint64_t kNameCharacterLimit = kGroupNameCharacters;  // group names as stored
+inline constexpr std::uint64_t kSixteenBitCountLimit = std::numeric_limits<std::uint16_t>::max();
+inline constexpr std::uint64_t kTexturesPerGroupLimit = kSixteenBitCountLimit;
+inline constexpr std::uint64_t kGroupCount = kTextureGroupCount;
+inline constexpr std::uint64_t kPartLimit = kPartCapacity;
+inline constexpr std::uint64_t kFaceTableCapacity = kFaceCapacity;
+inline constexpr std::uint64_t kPointLineLimit = kSixteenBitCountLimit;
+inline constexpr std::uint64_t kMappingLineLimit = kSixteenBitCountLimit / 3;
+inline constexpr std::uint64_t kCollisionPointLimit = grelvin::kCollisionPointCapacity;
+inline constexpr std::uint64_t kCollisionFaceLimit = grelvin::kCollisionFaceCapacity;
+inline constexpr std::uint64_t kHitBoxLimit = grelvin::kHitBoxCapacity;
 
 // Bytes the reader can deliver in all from a file of `inputSize` bytes: the
 // walk's read budget of 8n + 1 MiB, which it tests before each chunk, plus one
