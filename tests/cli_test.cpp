@@ -82,6 +82,10 @@ TEST_F(GrelvinRun, RefusesTheSamePathBeforeOpeningAnything) {
     expectFailure(run({"ship.e"}), "Input file and Output file cannot be the same! ship.e\n");
     expectFailure(run({"x.bin", "x.bin"}),
                   "Input file and Output file cannot be the same! x.bin\n");
+    // A message longer than the console's one-write buffer comes out whole.
+    const std::string longName(5000, 'n');
+    expectFailure(run({longName, longName}),
+                  "Input file and Output file cannot be the same! " + longName + "\n");
     EXPECT_TRUE(fs::is_empty(scratch.path));
 }
 
