@@ -273,6 +273,31 @@ exporter::ExportStatus exportToMemory(const ModelStore& store,
                                  report);
 }
 
+// Exports again and compares each piece the export writes with the bytes of
+// the first export where it lands, without keeping a second copy.
+bool exportsTheSameBytes(const ModelStore& store, const exporter::ExportOptions& options,
+                         const std::vector<std::uint8_t>& expected) {
+    struct Comparison {
+        const std::vector<std::uint8_t>* expected;
+        std::size_t position = 0;
+    } comparison{&expected};
+    exporter::ExportReport report;
+    const exporter::ExportStatus status = exporter::exportStore(
+        store, options,
+        {&comparison,
+         [](void* context, const char* data, std::size_t size) {
+             auto& c = *static_cast<Comparison*>(context);
+             if (size > c.expected->size() - c.position ||
+                 (size != 0 && std::memcmp(c.expected->data() + c.position, data, size) != 0)) {
+                 return false;
+             }
+             c.position += size;
+             return true;
+         }},
+        report);
+    return status == exporter::ExportStatus::exported && comparison.position == expected.size();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -328,10 +353,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The same bytes again, for outputs small enough to export twice.
     if (glb.size() <= (std::size_t{1} << 20U)) {
-        std::vector<std::uint8_t> again;
-        exporter::ExportReport againReport;
-        exportToMemory(*store, options, again, againReport);
-        require(again == glb, "the same input exports to other bytes");
+        require(exportsTheSameBytes(*store, options, glb), "the same input exports to other bytes");
     }
     // The texture: embedded with the pixels that the BMP decoder reads, or
     // reported with the reason the decoder gives.
