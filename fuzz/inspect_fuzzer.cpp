@@ -2,8 +2,8 @@
 // report, the JSON line and a small picture. Besides the sanitizers' checks it
 // asserts that the JSON line parses, that the findings listed are as many as
 // counted up to the listing's limit and that a shorter listing is the start
-// of the whole one, that the inspector's re-reading of each chunk ends where
-// the reader's decoder stopped, that every finding lies inside the file
+// of the whole one, that where each decoder reports its chunk's reads end is
+// where they stopped, that every finding lies inside the file
 // (0 to its size) or names where the walk would have read the next chunk
 // header, and that the picture encodes and decodes to its size.
 #include <algorithm>
@@ -72,9 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("a finding lies outside the file");
         }
     }
-    // The inspector reads each chunk's counts and strings again by the same
-    // layouts; where that says the chunk's reads end is where the reader's
-    // decoder, wide strings included, did stop.
+    // Each decoder reports where the chunk's counts and strings say its reads
+    // end; that is where the decoder, wide strings included, did stop.
     const std::span<const std::uint8_t> image(data, size);
     for (const ChunkRecord& chunk : inspection.chunks) {
         const ChunkExtent extent = chunkExtent(image, chunk);

@@ -42,7 +42,7 @@ using testing::vertexRecord;
 InputCursor decodePayload(ChunkHandler handler, const Bytes& payload, ModelStore& store) {
     InputCursor input =
         makeInputCursor(std::span<const std::uint8_t>(payload.data.data(), payload.data.size()));
-    handler(input, ChunkHeader{}, store);
+    handler(input, ChunkHeader{}, store, nullptr);
     return input;
 }
 

@@ -1,11 +1,14 @@
-// Damage is found by looking at the bytes again: the reader decides what to
-// do with a damaged file silently, so the inspector re-reads each chunk's
-// counts and strings by the same layouts and compares them with what the
-// file holds, what the walk did and what reached the store.
+// Damage is found from what the reader reports as it reads: the decoders
+// tell what each count promised, what the file delivered, where each string
+// ended and why, and what a capacity or the end of the file cut; the walk
+// tells where each chunk lies and where its reads stopped. Those, compared
+// with each other and with what reached the store, are the findings. No byte
+// of the file is read here.
 #include "inspector/findings.h"
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <utility>
@@ -16,61 +19,7 @@ namespace grelvin::inspector {
 
 namespace {
 
-constexpr std::int64_t kChunkHeaderSize = 12;
-constexpr std::int64_t kFirstChunkOffsetField = 12;  // in the file header
-constexpr std::size_t kGroupNameCharacters = 63;
-constexpr std::size_t kPartNameBytes = 64;
-
-// The file's bytes, where bytes past the end read as zero, as the reader's
-// integers do.
-struct ByteView {
-    std::span<const std::uint8_t> image;
-
-    std::uint64_t size() const { return image.size(); }
-    std::uint8_t at(std::uint64_t position) const {
-        return position < image.size() ? image[static_cast<std::size_t>(position)] : 0;
-    }
-    std::uint16_t u16(std::uint64_t position) const {
-        return static_cast<std::uint16_t>(at(position) | at(position + 1) << 8U);
-    }
-    std::int32_t i32(std::uint64_t position) const {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(at(position)) |
-                                         static_cast<std::uint32_t>(at(position + 1)) << 8U |
-                                         static_cast<std::uint32_t>(at(position + 2)) << 16U |
-                                         static_cast<std::uint32_t>(at(position + 3)) << 24U);
-    }
-};
-
-// A string of 16-bit units as the reader reads it: up to the first unit
-// whose low byte is zero, or to the end of the file.
-struct ScannedString {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    std::uint64_t length = 0;
-    bool endedByEof = false;
-    bool deliveredNothing = false;  // its first read met the end of the file
-};
-
-ScannedString scanWideString(const ByteView& bytes, std::uint64_t position) {
-    ScannedString text;
-    text.start = position;
-    text.deliveredNothing = position >= bytes.size();
-    for (;;) {
-        if (position >= bytes.size()) {
-            text.endedByEof = true;
-            break;
-        }
-        const std::uint64_t delivered = bytes.size() - position < 2 ? 1 : 2;
-        const std::uint8_t low = bytes.at(position);
-        position += delivered;
-        if (low == 0) {
-            break;
-        }
-        ++text.length;
-    }
-    text.end = position;
-    return text;
-}
+constexpr std::size_t kRecordsKinds = static_cast<std::size_t>(RecordsKind::fourByteRecords) + 1;
 
 std::string number(std::int64_t value) {
     return std::to_string(value);
@@ -92,6 +41,52 @@ std::string idText(ChunkId id) {
 
 std::int64_t positive(std::int64_t count) {
     return count > 0 ? count : 0;
+}
+
+// Positions and counts above 2^63 cannot come from a file; they are held to
+// the largest value a JSON integer of the report carries.
+std::int64_t signedValue(std::uint64_t value) {
+    return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+               ? std::numeric_limits<std::int64_t>::max()
+               : static_cast<std::int64_t>(value);
+}
+
+std::string_view stringFieldName(StringField field) {
+    switch (field) {
+        case StringField::objectName:
+            return "objectName";
+        case StringField::infoString:
+            return "infoString";
+        case StringField::authorName:
+            return "authorName";
+        case StringField::groupName:
+            return "groupName";
+        case StringField::textureName:
+            return "textureName";
+        case StringField::hitBoxName:
+            return "hitBoxName";
+        case StringField::partName:
+            return "partName";
+    }
+    return "string";
+}
+
+std::string_view walkEndSubject(WalkEnd end) {
+    switch (end) {
+        case WalkEnd::endOfFile:
+            return "end-of-file";
+        case WalkEnd::nothingDelivered:
+            return "nothing-delivered";
+        case WalkEnd::headerCut:
+            return "header-cut";
+        case WalkEnd::positionOutOfRange:
+            return "position-out-of-range";
+        case WalkEnd::revisit:
+            return "revisit";
+        case WalkEnd::readBudget:
+            return "read-budget";
+    }
+    return "end-of-file";
 }
 
 // The first `rows` rows of a table of index triples that name an entry
@@ -118,18 +113,33 @@ RowsOutside rowsOutside(const Table<Record>& table, std::size_t rows, std::int64
     return outside;
 }
 
+// What the decoder of the chunk being read has reported so far.
+struct ChunkReports {
+    std::array<RecordsReport, kRecordsKinds> records{};
+    ChunkReport chunk;
+    bool decoded = false;
+    std::uint64_t wholeHitBoxes = 0;  // names ended by their terminator
+
+    const RecordsReport& of(RecordsKind kind) const {
+        return records[static_cast<std::size_t>(kind)];
+    }
+};
+
 struct Examiner {
-    ByteView bytes;
     Inspection& inspection;
     std::vector<Finding>& findings;
+    std::uint64_t bytesInFile = 0;
+    ChunkReports current;
 
     // What later checks of the store need to point at the file.
     std::array<std::int64_t, kPartCapacity> partPositions{};
     // The triangle and collision face tables of the last ARC0 and COLO, and
     // those chunks, whose counts the store's tables answer to.
     std::int64_t trianglesStart = -1;
+    std::int64_t triangleSize = 0;
     std::int64_t trianglesChunk = -1;
     std::int64_t collisionFacesStart = -1;
+    std::int64_t collisionFaceSize = 0;
     std::int64_t collisionFacesChunk = -1;
     std::int64_t vertexChunk = -1;
     std::int64_t arc0Chunk = -1;
@@ -137,8 +147,8 @@ struct Examiner {
     std::int64_t smhpChunk = -1;
     std::array<std::int64_t, kTextureGroupCount> groupChunks{};
 
-    Examiner(std::span<const std::uint8_t> image, Inspection& target)
-        : bytes{image}, inspection(target), findings(target.findings) {
+    explicit Examiner(Inspection& target)
+        : inspection(target), findings(target.findings), bytesInFile(target.fileSize) {
         partPositions.fill(-1);
         groupChunks.fill(-1);
     }
@@ -151,12 +161,22 @@ struct Examiner {
     std::size_t listed = kMaxListed;
     std::int64_t cutoff = std::numeric_limits<std::int64_t>::max();
 
-    void add(std::string_view kind, std::int64_t position, std::string detail) {
+    void add(std::string_view kind, std::int64_t position, std::string detail,
+             std::string_view subject = {}, std::initializer_list<FindingValue> values = {}) {
         ++inspection.findingCount;
         if (position >= cutoff) {
             return;
         }
-        findings.push_back({kind, position, std::move(detail)});
+        Finding& finding = findings.emplace_back();
+        finding.kind = kind;
+        finding.position = position;
+        finding.detail = std::move(detail);
+        finding.subject = subject;
+        for (const FindingValue& value : values) {
+            if (finding.valueCount < finding.values.size()) {
+                finding.values[finding.valueCount++] = value;
+            }
+        }
         if (findings.size() >= 2 * listed) {
             keepFirstListed();
             cutoff = findings.back().position;
@@ -172,263 +192,288 @@ struct Examiner {
         }
     }
 
-    std::string fileEnd() const { return "the file ends at " + unsignedNumber(bytes.size()); }
+    std::string fileEnd() const { return "the file ends at " + unsignedNumber(bytesInFile); }
+    std::int64_t fileBytes() const { return static_cast<std::int64_t>(bytesInFile); }
 
-    void negativeCount(const ChunkRecord& chunk, std::string_view what, std::int64_t value) {
+    void negativeCount(const ChunkRecord& chunk, std::string_view what, std::string_view subject,
+                       std::int64_t value) {
         if (value < 0) {
             add(kind::kNegativeCount, chunk.position,
-                idText(chunk.header.id) + " gives " + std::string(what) + " as " + number(value));
+                idText(chunk.header.id) + " gives " + std::string(what) + " as " + number(value),
+                subject, {{"count", value}});
         }
     }
 
-    void beyondCapacity(const ChunkRecord& chunk, std::string_view what, std::int64_t value,
-                        std::size_t capacity) {
-        if (value > static_cast<std::int64_t>(capacity)) {
+    void beyondCapacity(const ChunkRecord& chunk, std::string_view what, std::string_view subject,
+                        const RecordsReport& records) {
+        if (records.capacity != 0 && records.count > signedValue(records.capacity)) {
             add(kind::kCountBeyondCapacity, chunk.position,
-                idText(chunk.header.id) + " gives " + number(value) + " " + std::string(what) +
-                    ", beyond the table's nominal " + unsignedNumber(capacity));
+                idText(chunk.header.id) + " gives " + number(records.count) + " " +
+                    std::string(what) + ", beyond the table's nominal " +
+                    unsignedNumber(records.capacity),
+                subject, {{"count", records.count}, {"capacity", signedValue(records.capacity)}});
         }
     }
 
-    void cutString(const ScannedString& text, std::string_view what) {
-        if (text.endedByEof && !text.deliveredNothing) {
-            add(kind::kStringEndedByEof, static_cast<std::int64_t>(text.start),
-                std::string(what) + " has no terminator: " + fileEnd());
-        }
-    }
-
-    void repeated(const ChunkRecord& chunk, std::int64_t& first, std::string_view what) {
+    void repeated(const ChunkRecord& chunk, std::int64_t& first, std::string_view what,
+                  std::string_view subject) {
         if (first >= 0) {
             add(kind::kRepeatedChunk, chunk.position,
                 idText(chunk.header.id) + " replaces the " + std::string(what) +
                     " of the chunk at " + number(first) +
-                    "; records beyond its own count keep the earlier data");
+                    "; records beyond its own count keep the earlier data",
+                subject, {{"earlier", first}});
         } else {
             first = chunk.position;
         }
     }
 
-    ChunkExtent vertices(const ChunkRecord& chunk, bool report) {
-        const auto p = static_cast<std::uint64_t>(chunk.position + kChunkHeaderSize);
-        const std::uint16_t count = bytes.u16(p + 2);
-        const std::uint64_t indexAt = p + 4 + 32ULL * count;
-        const std::uint16_t indices = bytes.u16(indexAt);
-        const std::uint64_t end = indexAt + 2 + 6ULL * (indices / 3U) + 18;
-        if (report) {
-            repeated(chunk, vertexChunk, "vertices");
-            if (end > bytes.size()) {
-                add(kind::kRecordsNotDelivered, chunk.position,
-                    idText(chunk.header.id) + " promises " + number(count) + " vertices and " +
-                        number(indices / 3) + " index triples, read up to " + unsignedNumber(end) +
-                        "; " + fileEnd());
-            }
-        }
-        return {std::min(end, bytes.size()), end > bytes.size()};
+    void notDelivered(const ChunkRecord& chunk, std::string detail, std::string_view subject,
+                      std::initializer_list<FindingValue> values) {
+        add(kind::kRecordsNotDelivered, chunk.position, std::move(detail), subject, values);
     }
 
-    ChunkExtent triangles(const ChunkRecord& chunk, bool report) {
-        const auto p = static_cast<std::uint64_t>(chunk.position + kChunkHeaderSize);
-        const std::int32_t firstSkipped = bytes.i32(p + 40);
-        const std::int32_t corners = bytes.i32(p + 44);
-        const std::int32_t parts = bytes.i32(p + 52);
-        const std::int32_t thirdSkipped = bytes.i32(p + 56);
-        const std::int32_t secondSkipped = bytes.i32(p + 64);
-        const std::int64_t triangleCount = corners / 3;
-        const std::uint64_t start = p + 80 +
-                                    64ULL * static_cast<std::uint64_t>(positive(firstSkipped)) +
-                                    16ULL * static_cast<std::uint64_t>(positive(secondSkipped)) +
-                                    2ULL * static_cast<std::uint64_t>(positive(thirdSkipped));
-        std::uint64_t q = start + 6ULL * static_cast<std::uint64_t>(positive(triangleCount));
-        std::int64_t partsRead = 0;
-        while (partsRead < parts && q < bytes.size()) {
-            const std::uint8_t nameLength = bytes.at(q);
-            if (report && partsRead < static_cast<std::int64_t>(kPartCapacity)) {
-                partPositions[static_cast<std::size_t>(partsRead)] = static_cast<std::int64_t>(q);
-                if (nameLength > kPartNameBytes) {
-                    add(kind::kNameTruncated, static_cast<std::int64_t>(q),
-                        "the name of part " + number(partsRead) + " has " + number(nameLength) +
-                            " bytes; the first " + unsignedNumber(kPartNameBytes) + " are kept");
-                }
-            }
-            q += 1 + nameLength + 24;
-            ++partsRead;
-        }
-        const bool cut = q > bytes.size() || partsRead < parts;
-        if (report) {
-            repeated(chunk, arc0Chunk, "triangles and parts");
-            trianglesStart = static_cast<std::int64_t>(start);
-            trianglesChunk = chunk.position;
-            negativeCount(chunk, "the corner count", corners);
-            negativeCount(chunk, "the part count", parts);
-            negativeCount(chunk, "the count of 64-byte records", firstSkipped);
-            negativeCount(chunk, "the count of 16-byte records", secondSkipped);
-            negativeCount(chunk, "the count of 2-byte values", thirdSkipped);
-            beyondCapacity(chunk, "triangles", triangleCount, kFaceCapacity);
-            beyondCapacity(chunk, "parts", parts, kPartCapacity);
-            if (cut) {
-                add(kind::kRecordsNotDelivered, chunk.position,
-                    idText(chunk.header.id) + " promises " + number(triangleCount) +
-                        " triangles from " + unsignedNumber(start) + " and " + number(parts) +
-                        " parts, of which " + number(partsRead) + " begin in the file; " +
-                        fileEnd());
-            }
-        }
-        return {std::min(q, bytes.size()), cut};
-    }
-
-    ChunkExtent textureGroup(const ChunkRecord& chunk, bool report) {
-        const auto p = static_cast<std::uint64_t>(chunk.position + kChunkHeaderSize);
-        const ScannedString name = scanWideString(bytes, p);
-        const std::uint16_t announced = bytes.u16(name.end);
-        std::uint64_t q = name.end + 2;
-        unsigned delivered = 0;
-        std::vector<ScannedString> cutNames;
-        for (; delivered < announced; ++delivered) {
-            const ScannedString texture = scanWideString(bytes, q);
-            if (texture.deliveredNothing) {
+    // A string as its decoder reported it: cut by a capacity, cut by the end
+    // of the file.
+    void stringRead(const StringReport& text) {
+        const auto start = signedValue(text.start);
+        const std::string_view subject = stringFieldName(text.field);
+        const auto index = static_cast<std::int64_t>(text.index);
+        const auto length = signedValue(text.length);
+        const auto kept = signedValue(text.kept);
+        std::string what;
+        switch (text.field) {
+            case StringField::objectName:
+            case StringField::infoString:
+            case StringField::authorName:
+                what = subject;
                 break;
-            }
-            if (texture.endedByEof) {
-                cutNames.push_back(texture);
-            }
-            q = texture.end;
+            case StringField::groupName:
+                what = "the group name";
+                if (text.length > text.kept) {
+                    add(kind::kNameTruncated, start,
+                        "the group name has " + number(length) + " characters; the first " +
+                            number(kept) + " are kept",
+                        subject, {{"length", length}, {"kept", kept}});
+                }
+                break;
+            case StringField::textureName:
+                what = "a texture name";
+                break;
+            case StringField::hitBoxName:
+                what = "the name of hit box " + number(index);
+                if (text.ended == StringEnd::terminator) {
+                    ++current.wholeHitBoxes;
+                }
+                break;
+            case StringField::partName:
+                if (text.index < partPositions.size()) {
+                    partPositions[text.index] = start;
+                }
+                if (text.length > text.kept) {
+                    add(kind::kNameTruncated, start,
+                        "the name of part " + number(index) + " has " + number(length) +
+                            " bytes; the first " + number(kept) + " are kept",
+                        subject, {{"index", index}, {"length", length}, {"kept", kept}});
+                }
+                return;
         }
-        const bool cut = q > bytes.size() || delivered < announced;
-        if (report) {
-            const unsigned letter = chunkLetterIndex(chunk.header.id);
-            if (letter < kTextureGroupCount) {
-                repeated(chunk, groupChunks[letter], "texture group");
-            }
-            if (name.length > kGroupNameCharacters) {
-                add(kind::kNameTruncated, static_cast<std::int64_t>(p),
-                    "the group name has " + unsignedNumber(name.length) +
-                        " characters; the first " + unsignedNumber(kGroupNameCharacters) +
-                        " are kept");
-            }
-            cutString(name, "the group name");
-            for (const ScannedString& texture : cutNames) {
-                cutString(texture, "a texture name");
-            }
-            if (delivered < announced) {
-                add(kind::kRecordsNotDelivered, chunk.position,
-                    idText(chunk.header.id) + " announces " + number(announced) +
-                        " texture names; the file delivers " + number(delivered));
-            }
+        if (text.ended == StringEnd::endOfFile) {
+            add(kind::kStringEndedByEof, start, what + " has no terminator: " + fileEnd(), subject,
+                {{"index", index},
+                 {"length", length},
+                 {"end", signedValue(text.end)},
+                 {"fileSize", fileBytes()}});
         }
-        return {std::min(q, bytes.size()), cut};
     }
 
-    ChunkExtent collision(const ChunkRecord& chunk, bool report) {
-        const auto p = static_cast<std::uint64_t>(chunk.position + kChunkHeaderSize);
-        const std::int32_t points = bytes.i32(p + 4);
-        const std::uint64_t facesAt = p + 8 + 12ULL * static_cast<std::uint64_t>(positive(points));
-        const std::int32_t faces = bytes.i32(facesAt);
-        const std::uint64_t end = facesAt + 4 + 6ULL * static_cast<std::uint64_t>(positive(faces));
-        if (report) {
-            repeated(chunk, coloChunk, "collision mesh");
-            collisionFacesStart = static_cast<std::int64_t>(facesAt + 4);
-            collisionFacesChunk = chunk.position;
-            negativeCount(chunk, "the collision point count", points);
-            negativeCount(chunk, "the collision face count", faces);
-            beyondCapacity(chunk, "collision points", points, kCollisionPointCapacity);
-            beyondCapacity(chunk, "collision faces", faces, kCollisionFaceCapacity);
-            if (end > bytes.size()) {
-                add(kind::kRecordsNotDelivered, chunk.position,
-                    idText(chunk.header.id) + " promises " + number(points) + " points and " +
-                        number(faces) + " faces, read up to " + unsignedNumber(end) + "; " +
-                        fileEnd());
-            }
+    void vertices(const ChunkRecord& chunk) {
+        const RecordsReport& vertexRecords = current.of(RecordsKind::vertices);
+        const RecordsReport& triples = current.of(RecordsKind::indexTriples);
+        repeated(chunk, vertexChunk, "vertices", "vertices");
+        if (current.chunk.cut) {
+            notDelivered(chunk,
+                         idText(chunk.header.id) + " promises " + number(vertexRecords.count) +
+                             " vertices and " + number(triples.count) +
+                             " index triples, read up to " + unsignedNumber(current.chunk.end) +
+                             "; " + fileEnd(),
+                         "vertices",
+                         {{"vertices", vertexRecords.count},
+                          {"indexTriples", triples.count},
+                          {"end", signedValue(current.chunk.end)},
+                          {"fileSize", fileBytes()}});
         }
-        return {std::min(end, bytes.size()), end > bytes.size()};
     }
 
-    ChunkExtent hitBoxes(const ChunkRecord& chunk, bool report) {
-        const auto p = static_cast<std::uint64_t>(chunk.position + kChunkHeaderSize);
-        const std::uint16_t count = bytes.u16(p);
-        std::uint64_t q = p + 2;
-        unsigned delivered = 0;  // begun in the file
-        unsigned whole = 0;      // matrix and terminated name in the file
-        for (; delivered < count && q < bytes.size(); ++delivered) {
-            // A name that starts at or past the end delivers nothing: the
-            // file ended inside the matrix, and there is no name to speak of.
-            const ScannedString name = scanWideString(bytes, q + 48);
-            if (report && name.endedByEof && !name.deliveredNothing) {
-                add(kind::kStringEndedByEof, static_cast<std::int64_t>(name.start),
-                    "the name of hit box " + number(delivered) +
-                        " has no terminator: " + fileEnd());
-            }
-            if (!name.endedByEof) {
-                ++whole;
-            }
-            q = name.end;
+    void triangles(const ChunkRecord& chunk) {
+        const RecordsReport& triangleRecords = current.of(RecordsKind::triangles);
+        const RecordsReport& partRecords = current.of(RecordsKind::parts);
+        repeated(chunk, arc0Chunk, "triangles and parts", "triangles");
+        trianglesStart = signedValue(triangleRecords.start);
+        triangleSize = triangleRecords.recordSize;
+        trianglesChunk = chunk.position;
+        negativeCount(chunk, "the corner count", "cornerCount", triangleRecords.given);
+        negativeCount(chunk, "the part count", "partCount", partRecords.given);
+        negativeCount(chunk, "the count of 64-byte records", "skipped64Count",
+                      current.of(RecordsKind::skipped64).given);
+        negativeCount(chunk, "the count of 16-byte records", "skipped16Count",
+                      current.of(RecordsKind::skipped16).given);
+        negativeCount(chunk, "the count of 2-byte values", "skipped2Count",
+                      current.of(RecordsKind::skipped2).given);
+        beyondCapacity(chunk, "triangles", "triangles", triangleRecords);
+        beyondCapacity(chunk, "parts", "parts", partRecords);
+        if (current.chunk.cut) {
+            const auto partsBegun = signedValue(partRecords.delivered);
+            notDelivered(chunk,
+                         idText(chunk.header.id) + " promises " + number(triangleRecords.count) +
+                             " triangles from " + unsignedNumber(triangleRecords.start) + " and " +
+                             number(partRecords.count) + " parts, of which " + number(partsBegun) +
+                             " begin in the file; " + fileEnd(),
+                         "triangles",
+                         {{"triangles", triangleRecords.count},
+                          {"parts", partRecords.count},
+                          {"partsDelivered", partsBegun},
+                          {"fileSize", fileBytes()}});
         }
-        const bool cut = q > bytes.size() || delivered < count;
-        if (report) {
-            repeated(chunk, smhpChunk, "hit boxes");
-            beyondCapacity(chunk, "hit boxes", count, kHitBoxCapacity);
-            if (whole < count) {
-                add(kind::kRecordsNotDelivered, chunk.position,
-                    idText(chunk.header.id) + " announces " + number(count) + " hit boxes; " +
-                        number(whole) + (whole == 1 ? " lies" : " lie") + " whole in the file");
-            }
-        }
-        return {std::min(q, bytes.size()), cut};
     }
 
-    ChunkExtent discarded(const ChunkRecord& chunk, bool report) {
-        const auto p = static_cast<std::uint64_t>(chunk.position + kChunkHeaderSize);
-        std::uint64_t end = p;
+    void textureGroup(const ChunkRecord& chunk) {
+        const unsigned letter = chunkLetterIndex(chunk.header.id);
+        if (letter < kTextureGroupCount) {
+            repeated(chunk, groupChunks[letter], "texture group", "textureGroup");
+        }
+        const RecordsReport& names = current.of(RecordsKind::textureNames);
+        const auto delivered = signedValue(names.delivered);
+        if (delivered < names.count) {
+            notDelivered(chunk,
+                         idText(chunk.header.id) + " announces " + number(names.count) +
+                             " texture names; the file delivers " + number(delivered),
+                         "textureNames", {{"count", names.count}, {"delivered", delivered}});
+        }
+    }
+
+    void collision(const ChunkRecord& chunk) {
+        const RecordsReport& points = current.of(RecordsKind::collisionPoints);
+        const RecordsReport& faces = current.of(RecordsKind::collisionFaces);
+        repeated(chunk, coloChunk, "collision mesh", "collisionMesh");
+        collisionFacesStart = signedValue(faces.start);
+        collisionFaceSize = faces.recordSize;
+        collisionFacesChunk = chunk.position;
+        negativeCount(chunk, "the collision point count", "collisionPointCount", points.given);
+        negativeCount(chunk, "the collision face count", "collisionFaceCount", faces.given);
+        beyondCapacity(chunk, "collision points", "collisionPoints", points);
+        beyondCapacity(chunk, "collision faces", "collisionFaces", faces);
+        if (current.chunk.cut) {
+            notDelivered(chunk,
+                         idText(chunk.header.id) + " promises " + number(points.count) +
+                             " points and " + number(faces.count) + " faces, read up to " +
+                             unsignedNumber(current.chunk.end) + "; " + fileEnd(),
+                         "collisionMesh",
+                         {{"points", points.count},
+                          {"faces", faces.count},
+                          {"end", signedValue(current.chunk.end)},
+                          {"fileSize", fileBytes()}});
+        }
+    }
+
+    void hitBoxes(const ChunkRecord& chunk) {
+        const RecordsReport& boxes = current.of(RecordsKind::hitBoxes);
+        repeated(chunk, smhpChunk, "hit boxes", "hitBoxes");
+        beyondCapacity(chunk, "hit boxes", "hitBoxes", boxes);
+        const auto whole = signedValue(current.wholeHitBoxes);
+        if (whole < boxes.count) {
+            notDelivered(chunk,
+                         idText(chunk.header.id) + " announces " + number(boxes.count) +
+                             " hit boxes; " + number(whole) + (whole == 1 ? " lies" : " lie") +
+                             " whole in the file",
+                         "hitBoxes", {{"count", boxes.count}, {"whole", whole}});
+        }
+    }
+
+    void discarded(const ChunkRecord& chunk) {
         std::string promise;
-        if (chunk.handler == readCherChunk) {
-            end = p + 2;
-            promise = "a 16-bit value";
-        } else if (chunk.handler == readSmedChunk) {
-            const std::int64_t records = static_cast<std::int64_t>(bytes.i32(p)) + 1;
-            end = p + 4 + 10ULL * static_cast<std::uint64_t>(positive(records));
-            if (report) {
-                negativeCount(chunk, "the record count", records);
-            }
-            promise = number(records) + " record pairs";
-        } else {
-            const std::int64_t words = chunk.header.size / 4;
-            end = p + 4ULL * static_cast<std::uint64_t>(positive(words));
-            promise = number(words) + " words";
+        std::string_view subject;
+        std::int64_t count = 0;
+        switch (current.chunk.kind) {
+            case ChunkKind::discardedValue:
+                promise = "a 16-bit value";
+                subject = "value";
+                count = 1;
+                break;
+            case ChunkKind::discardedRecords:
+                count = current.of(RecordsKind::sixByteRecords).count;
+                negativeCount(chunk, "the record count", "recordCount", count);
+                promise = number(count) + " record pairs";
+                subject = "recordPairs";
+                break;
+            default:
+                count = current.of(RecordsKind::words).count;
+                promise = number(count) + " words";
+                subject = "words";
+                break;
         }
-        if (report && end > bytes.size()) {
-            add(kind::kRecordsNotDelivered, chunk.position,
-                idText(chunk.header.id) + " promises " + promise + ", read up to " +
-                    unsignedNumber(end) + "; " + fileEnd());
+        if (current.chunk.cut) {
+            notDelivered(chunk,
+                         idText(chunk.header.id) + " promises " + promise + ", read up to " +
+                             unsignedNumber(current.chunk.end) + "; " + fileEnd(),
+                         subject,
+                         {{"count", count},
+                          {"end", signedValue(current.chunk.end)},
+                          {"fileSize", fileBytes()}});
         }
-        return {std::min(end, bytes.size()), end > bytes.size()};
     }
 
-    ChunkExtent examine(const ChunkRecord& chunk, bool report) {
-        const ChunkHandler handler = chunk.handler;
-        if (handler == readSmChunk) {
-            return vertices(chunk, report);
+    // The findings of one chunk, from what its decoder reported.
+    void examine(const ChunkRecord& chunk) {
+        if (!current.decoded) {
+            add(kind::kUnknownId, chunk.position,
+                "the chunk table has no handler for " + idText(chunk.header.id) + "; its " +
+                    number(chunk.header.size) + " bytes are stepped over",
+                {}, {{"size", chunk.header.size}});
+            return;
         }
-        if (handler == readArc0Chunk) {
-            return triangles(chunk, report);
+        switch (current.chunk.kind) {
+            case ChunkKind::vertices:
+                vertices(chunk);
+                return;
+            case ChunkKind::trianglesAndParts:
+                triangles(chunk);
+                return;
+            case ChunkKind::textureGroup:
+                textureGroup(chunk);
+                return;
+            case ChunkKind::collisionMesh:
+                collision(chunk);
+                return;
+            case ChunkKind::hitBoxes:
+                hitBoxes(chunk);
+                return;
+            case ChunkKind::discardedWords:
+            case ChunkKind::discardedValue:
+            case ChunkKind::discardedRecords:
+                discarded(chunk);
+                return;
         }
-        if (handler == readSkChunk) {
-            return textureGroup(chunk, report);
-        }
-        if (handler == readColoChunk) {
-            return collision(chunk, report);
-        }
-        if (handler == readSmhpChunk) {
-            return hitBoxes(chunk, report);
-        }
-        if (handler == nullptr) {
-            if (report) {
-                add(kind::kUnknownId, chunk.position,
-                    "the chunk table has no handler for " + idText(chunk.header.id) + "; its " +
-                        number(chunk.header.size) + " bytes are stepped over");
-            }
-            const auto p = static_cast<std::uint64_t>(chunk.position + kChunkHeaderSize);
-            return {std::min(p, bytes.size()), false};
-        }
-        return discarded(chunk, report);
+    }
+
+    // A chunk the walk has passed, its decoder's reports in `current`.
+    void chunkWalked(const WalkedChunk& walked, const InputCursor& input) {
+        ChunkRecord& chunk = inspection.chunks.emplace_back();
+        chunk.position = walked.position;
+        chunk.header = walked.header;
+        chunk.handler = walked.handler;
+        chunk.bytesRead = deliveredTotal(input) - walked.deliveredBefore;
+        chunk.readEnd = std::min(readPosition(input), fileSize(input));
+        chunk.lastReadCount = lastReadCount(input);
+        chunk.decoded = current.decoded;
+        chunk.decoder = current.chunk.kind;
+        chunk.cut = current.decoded && current.chunk.cut;
+        chunk.layoutEnd = current.decoded
+                              ? current.chunk.end
+                              : static_cast<std::uint64_t>(walked.position + kChunkHeaderSize);
+        examine(chunk);
+        chunkBounds(chunk);
+        current = ChunkReports{};
     }
 
     void chunkBounds(const ChunkRecord& chunk) {
@@ -437,18 +482,21 @@ struct Examiner {
         if (size < 0) {
             add(kind::kNegativeChunkSize, chunk.position,
                 idText(chunk.header.id) + " gives its size as " + number(size) +
-                    ", which sends the walk back to " + number(next));
+                    ", which sends the walk back to " + number(next),
+                {}, {{"size", size}, {"next", next}});
         }
-        if (next > static_cast<std::int64_t>(bytes.size()) || next < 0) {
+        if (next > static_cast<std::int64_t>(bytesInFile) || next < 0) {
             add(kind::kChunkOutsideFile, chunk.position,
                 idText(chunk.header.id) + " of size " + number(size) + " reaches " + number(next) +
-                    ", outside the file of " + unsignedNumber(bytes.size()) + " bytes");
+                    ", outside the file of " + unsignedNumber(bytesInFile) + " bytes",
+                {}, {{"size", size}, {"next", next}, {"fileSize", fileBytes()}});
         }
         if (chunk.handler != nullptr && size >= 0 &&
             static_cast<std::int64_t>(chunk.readEnd) > next) {
             add(kind::kReadPastChunkEnd, chunk.position,
                 idText(chunk.header.id) + " of size " + number(size) + " ends at " + number(next) +
-                    " but its handler read up to " + unsignedNumber(chunk.readEnd));
+                    " but its handler read up to " + unsignedNumber(chunk.readEnd),
+                {}, {{"size", size}, {"next", next}, {"readEnd", signedValue(chunk.readEnd)}});
         }
     }
 
@@ -457,11 +505,16 @@ struct Examiner {
         const std::string where = inspection.chunks.empty()
                                       ? std::string("the header strings")
                                       : "the chunk at " + number(inspection.chunks.back().position);
-        if (inspection.chunks.empty() && at > static_cast<std::int64_t>(bytes.size()) &&
+        // The chunk that sent the walk on, or the header strings' start.
+        const std::int64_t from =
+            inspection.chunks.empty() ? kFileHeaderSize : inspection.chunks.back().position;
+        const std::string_view reason = walkEndSubject(inspection.walkEnd);
+        if (inspection.chunks.empty() && at > static_cast<std::int64_t>(bytesInFile) &&
             inspection.walkEnd != WalkEnd::positionOutOfRange) {
             add(kind::kChunkOutsideFile, at,
                 "the first chunk offset points past the end of the file of " +
-                    unsignedNumber(bytes.size()) + " bytes");
+                    unsignedNumber(bytesInFile) + " bytes",
+                "firstChunkOffset", {{"next", at}, {"fileSize", fileBytes()}});
         }
         switch (inspection.walkEnd) {
             case WalkEnd::endOfFile:
@@ -469,19 +522,22 @@ struct Examiner {
             case WalkEnd::nothingDelivered:
                 // Only early when there was more to walk: a last chunk cut by
                 // the end of the file ends here in any case.
-                if (at >= 0 && at < static_cast<std::int64_t>(bytes.size())) {
+                if (at >= 0 && at < static_cast<std::int64_t>(bytesInFile)) {
                     add(kind::kWalkEndedEarly,
                         inspection.chunks.empty() ? static_cast<std::int64_t>(inspection.stringsEnd)
                                                   : at,
-                        "the last read of " + where + " delivered nothing: " + fileEnd());
+                        "the last read of " + where + " delivered nothing: " + fileEnd(), reason,
+                        {{"next", at}, {"fileSize", fileBytes()}});
                 }
                 return;
-            case WalkEnd::headerCut:
-                add(kind::kWalkEndedEarly, at, "a chunk header was cut short");
+            case WalkEnd::headerCut: {
+                const std::int64_t left = fileBytes() - at;
+                add(kind::kWalkEndedEarly, at, "a chunk header was cut short", reason);
                 add(kind::kChunkHeaderCut, at,
-                    "12 header bytes wanted, " +
-                        unsignedNumber(bytes.size() - static_cast<std::uint64_t>(at)) + " left");
+                    number(kChunkHeaderSize) + " header bytes wanted, " + number(left) + " left",
+                    {}, {{"wanted", kChunkHeaderSize}, {"left", left}});
                 return;
+            }
             case WalkEnd::positionOutOfRange: {
                 // The target is no file position: the finding names the field
                 // that led there, the last chunk's header or the first chunk
@@ -491,24 +547,29 @@ struct Examiner {
                 if (inspection.chunks.empty()) {
                     add(kind::kWalkEndedEarly, kFirstChunkOffsetField,
                         "the first chunk offset " + number(firstChunkOffset(inspection.header)) +
-                            " " + target);
+                            " " + target,
+                        reason, {{"next", at}});
                     add(kind::kChunkOutsideFile, kFirstChunkOffsetField,
-                        "the first chunk offset is out of range");
+                        "the first chunk offset is out of range", "firstChunkOffset",
+                        {{"next", at}});
                 } else {
                     const ChunkRecord& last = inspection.chunks.back();
                     add(kind::kWalkEndedEarly, last.position,
-                        "the size " + number(last.header.size) + " of " + where + " " + target);
+                        "the size " + number(last.header.size) + " of " + where + " " + target,
+                        reason, {{"size", last.header.size}, {"next", at}});
                 }
                 return;
             }
             case WalkEnd::revisit:
-                add(kind::kWalkEndedEarly, at, "the walk came back to a chunk it had read");
-                add(kind::kRevisit, at, where + " sends the walk back to " + number(at));
+                add(kind::kWalkEndedEarly, at, "the walk came back to a chunk it had read", reason);
+                add(kind::kRevisit, at, where + " sends the walk back to " + number(at), {},
+                    {{"from", from}, {"next", at}});
                 return;
             case WalkEnd::readBudget:
-                add(kind::kWalkEndedEarly, at, "the read budget was spent");
+                add(kind::kWalkEndedEarly, at, "the read budget was spent", reason);
                 add(kind::kReadBudgetSpent, at,
-                    "the walk delivered more than 8 times the file's size plus 1 MiB");
+                    "the walk delivered more than 8 times the file's size plus 1 MiB", {},
+                    {{"fileSize", fileBytes()}});
                 return;
         }
     }
@@ -545,7 +606,8 @@ struct Examiner {
                         ? std::string("the header strings, which end at ") + number(widest->end)
                         : "the chunk at " + number(widest->begin) + ", which ends at " +
                               number(widest->end);
-                add(kind::kChunksOverlap, extent.begin, "the chunk starts inside " + other);
+                add(kind::kChunksOverlap, extent.begin, "the chunk starts inside " + other, {},
+                    {{"otherStart", widest->begin}, {"otherEnd", widest->end}});
             }
             if (widest == nullptr || extent.end > widest->end) {
                 widest = &extent;
@@ -558,15 +620,16 @@ struct Examiner {
     void untouched() {
         std::vector<std::pair<std::uint64_t, std::uint64_t>> touched;
         touched.reserve(inspection.chunks.size() + 3);
-        touched.emplace_back(0, std::min<std::uint64_t>(16, bytes.size()));
-        touched.emplace_back(16, inspection.stringsEnd);
+        const auto headerEnd = static_cast<std::uint64_t>(kFileHeaderSize);
+        touched.emplace_back(0, std::min(headerEnd, bytesInFile));
+        touched.emplace_back(headerEnd, inspection.stringsEnd);
         // The header and what the handler read after it, as one range.
         for (const ChunkRecord& chunk : inspection.chunks) {
             const auto at = static_cast<std::uint64_t>(chunk.position);
             touched.emplace_back(at, std::max<std::uint64_t>(at + kChunkHeaderSize, chunk.readEnd));
         }
         if (inspection.walkEnd == WalkEnd::headerCut) {
-            touched.emplace_back(static_cast<std::uint64_t>(inspection.endPosition), bytes.size());
+            touched.emplace_back(static_cast<std::uint64_t>(inspection.endPosition), bytesInFile);
         }
         if (!std::is_sorted(touched.begin(), touched.end())) {
             std::sort(touched.begin(), touched.end());
@@ -574,28 +637,30 @@ struct Examiner {
         std::uint64_t covered = 0;
         auto gap = [&](std::uint64_t from, std::uint64_t to) {
             if (to > from) {
-                add(kind::kUntouchedBytes, static_cast<std::int64_t>(from),
+                add(kind::kUntouchedBytes, signedValue(from),
                     unsignedNumber(to - from) + " bytes up to " + unsignedNumber(to) +
-                        " were never read");
+                        " were never read",
+                    {}, {{"bytes", signedValue(to - from)}, {"end", signedValue(to)}});
             }
         };
         for (const auto& [begin, end] : touched) {
             if (end <= begin) {
                 continue;
             }
-            gap(covered, std::min(begin, bytes.size()));
+            gap(covered, std::min(begin, bytesInFile));
             covered = std::max(covered, end);
         }
-        gap(covered, bytes.size());
+        gap(covered, bytesInFile);
     }
 
     // Row `row` of a table of 6-byte rows from `start`, when it begins in the
     // file; else `chunk`, the chunk whose count the row answers to. Skipped
     // records or a large count can put the table far past the end, and rows
     // the last chunk did not deliver are those an earlier chunk left.
-    std::int64_t rowPosition(std::int64_t start, std::size_t row, std::int64_t chunk) const {
-        const std::int64_t at = start + 6 * static_cast<std::int64_t>(row);
-        return at < static_cast<std::int64_t>(bytes.size()) ? at : chunk;
+    std::int64_t rowPosition(std::int64_t start, std::int64_t rowSize, std::size_t row,
+                             std::int64_t chunk) const {
+        const std::int64_t at = start + rowSize * static_cast<std::int64_t>(row);
+        return at < static_cast<std::int64_t>(bytesInFile) ? at : chunk;
     }
 
     void parts() {
@@ -612,7 +677,12 @@ struct Examiner {
             add(kind::kPartRangeOutsideFaces, at,
                 "part " + number(static_cast<std::int64_t>(p)) + " names faces " + number(first) +
                     " up to " + number(last) + "; the face table holds the " + number(delivered) +
-                    " triangles the file delivered");
+                    " triangles the file delivered",
+                "parts",
+                {{"part", static_cast<std::int64_t>(p)},
+                 {"first", first},
+                 {"last", last},
+                 {"faces", delivered}});
         }
     }
 
@@ -625,13 +695,19 @@ struct Examiner {
         if (outside.count == 0) {
             return;
         }
-        const std::int64_t at = trianglesStart >= 0 && outside.first < store.faces.records.size()
-                                    ? rowPosition(trianglesStart, outside.first, trianglesChunk)
-                                    : vertexChunk;
+        const std::int64_t at =
+            trianglesStart >= 0 && outside.first < store.faces.records.size()
+                ? rowPosition(trianglesStart, triangleSize, outside.first, trianglesChunk)
+                : vertexChunk;
         add(kind::kMappingIndexOutsideVertices, at,
             unsignedNumber(outside.count) + " of " + unsignedNumber(rows) +
                 " mapping rows name a vertex outside 0 to " + number(vertexCount - 1) +
-                ", the first at face " + unsignedNumber(outside.first));
+                ", the first at face " + unsignedNumber(outside.first),
+            "triangles",
+            {{"outside", signedValue(outside.count)},
+             {"rows", signedValue(rows)},
+             {"vertices", vertexCount},
+             {"firstFace", signedValue(outside.first)}});
     }
 
     void collisionIndices() {
@@ -646,44 +722,60 @@ struct Examiner {
         if (outside.count == 0) {
             return;
         }
-        const std::int64_t at =
-            collisionFacesStart >= 0
-                ? rowPosition(collisionFacesStart, outside.first, collisionFacesChunk)
-                : coloChunk;
+        const std::int64_t at = collisionFacesStart >= 0
+                                    ? rowPosition(collisionFacesStart, collisionFaceSize,
+                                                  outside.first, collisionFacesChunk)
+                                    : coloChunk;
         add(kind::kCollisionIndexOutsidePoints, at,
             unsignedNumber(outside.count) + " of " + unsignedNumber(faces) +
                 " collision faces name a point outside 0 to " + number(points - 1) +
-                ", the first at face " + unsignedNumber(outside.first));
-    }
-
-    void headerStrings() {
-        static constexpr std::string_view kNames[] = {"objectName", "infoString", "authorName"};
-        std::uint64_t q = 16;
-        for (const std::string_view name : kNames) {
-            const ScannedString text = scanWideString(bytes, q);
-            cutString(text, name);
-            q = text.end;
-        }
+                ", the first at face " + unsignedNumber(outside.first),
+            "collisionFaces",
+            {{"outside", signedValue(outside.count)},
+             {"rows", signedValue(faces)},
+             {"points", points},
+             {"firstFace", signedValue(outside.first)}});
     }
 };
+
+void recordsReported(void* context, const RecordsReport& report) {
+    static_cast<Examiner*>(context)->current.records[static_cast<std::size_t>(report.kind)] =
+        report;
+}
+
+void stringReported(void* context, const StringReport& report) {
+    static_cast<Examiner*>(context)->stringRead(report);
+}
+
+void chunkReported(void* context, const ChunkReport& report) {
+    auto& examiner = *static_cast<Examiner*>(context);
+    examiner.current.chunk = report;
+    examiner.current.decoded = true;
+}
+
+void chunkWalked(void* context, const WalkedChunk& walked, const InputCursor& input) {
+    static_cast<Examiner*>(context)->chunkWalked(walked, input);
+}
 
 }  // namespace
 
 ChunkExtent chunkExtent(std::span<const std::uint8_t> image, const ChunkRecord& chunk) {
-    Inspection scratch;
-    Examiner examiner(image, scratch);
-    return examiner.examine(chunk, false);
+    return {std::min<std::uint64_t>(chunk.layoutEnd, image.size()), chunk.cut};
 }
 
-void findDamage(std::span<const std::uint8_t> image, Inspection& inspection,
-                std::size_t listedFindings) {
-    Examiner examiner(image, inspection);
+void walkAndExamine(InputCursor& input, Inspection& inspection, std::size_t listedFindings) {
+    Examiner examiner(inspection);
     examiner.listed = std::max<std::size_t>(listedFindings, 1);
-    examiner.headerStrings();
-    for (const ChunkRecord& chunk : inspection.chunks) {
-        examiner.examine(chunk, true);
-        examiner.chunkBounds(chunk);
-    }
+    ModelStore& store = *inspection.store;
+    const DecodeObserver decoders{&examiner, recordsReported, stringReported, chunkReported};
+    readHeaderStrings(input, store, &decoders);
+    inspection.stringsEnd = std::min(readPosition(input), fileSize(input));
+
+    const WalkObserver observer{&examiner, chunkWalked, &decoders};
+    inspection.walkEnd = walkChunks(input, inspection.header, store, findChunkHandler, &observer);
+    inspection.endPosition = inspection.chunks.empty()
+                                 ? kFileHeaderSize + firstChunkOffset(inspection.header)
+                                 : nextChunkPosition(inspection.chunks.back());
     examiner.walkEnd();
     examiner.overlaps();
     examiner.untouched();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "inspector/inspection.h"
+#include "reader/input_cursor.h"
 
 namespace grelvin::inspector {
 
@@ -31,20 +32,23 @@ inline constexpr std::string_view kMappingIndexOutsideVertices = "mapping-index-
 inline constexpr std::string_view kCollisionIndexOutsidePoints = "collision-index-outside-points";
 }  // namespace kind
 
-// Where a handler's reads end by the chunk's own counts, found by reading
-// the payload's counts and strings again from the bytes: `end` is where the
-// reads stop in this file (never past its end), `cut` tells that the end of
-// the file came before the counts were met.
+// Where a chunk's reads end by its own counts, as its decoder reported them:
+// `end` is where the reads stop in this file (never past its end), `cut`
+// tells that the end of the file came before the counts were met. A chunk
+// no decoder read ends at its payload. `image` is the file the chunk is of.
 struct ChunkExtent {
     std::uint64_t end = 0;
     bool cut = false;
 };
 ChunkExtent chunkExtent(std::span<const std::uint8_t> image, const ChunkRecord& chunk);
 
-// Fills inspection.findings from the walk as observed, the store and the
-// bytes of the file: the first `listedFindings` (at least 1) by position,
-// and counts them all in inspection.findingCount.
-void findDamage(std::span<const std::uint8_t> image, Inspection& inspection,
-                std::size_t listedFindings = kMaxListed);
+// Reads the header strings and walks the chunks with the converter's reader,
+// `input` positioned right after a valid file header, into inspection.store,
+// taking the walk and what the decoders report as they read. From those,
+// the walk's extents and the store it fills inspection.findings: the first
+// `listedFindings` (at least 1) by position, all of them counted in
+// inspection.findingCount.
+void walkAndExamine(InputCursor& input, Inspection& inspection,
+                    std::size_t listedFindings = kMaxListed);
 
 }  // namespace grelvin::inspector

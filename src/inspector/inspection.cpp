@@ -6,23 +6,6 @@
 
 namespace grelvin::inspector {
 
-namespace {
-
-constexpr std::int64_t kFileHeaderSize = 16;
-
-void recordChunk(void* context, const WalkedChunk& walked, const InputCursor& input) {
-    auto& inspection = *static_cast<Inspection*>(context);
-    ChunkRecord& chunk = inspection.chunks.emplace_back();
-    chunk.position = walked.position;
-    chunk.header = walked.header;
-    chunk.handler = walked.handler;
-    chunk.bytesRead = deliveredTotal(input) - walked.deliveredBefore;
-    chunk.readEnd = std::min(readPosition(input), fileSize(input));
-    chunk.lastReadCount = lastReadCount(input);
-}
-
-}  // namespace
-
 Inspection inspectImage(std::span<const std::uint8_t> image, std::size_t listedFindings) {
     Inspection inspection;
     inspection.fileSize = image.size();
@@ -34,42 +17,29 @@ Inspection inspectImage(std::span<const std::uint8_t> image, std::size_t listedF
         return inspection;
     }
     inspection.store = std::make_unique<ModelStore>();
-    ModelStore& store = *inspection.store;
-    readHeaderStrings(input, store);
-    inspection.stringsEnd = std::min(readPosition(input), fileSize(input));
-
-    const WalkObserver observer{&inspection, recordChunk};
-    inspection.walkEnd = walkChunks(input, inspection.header, store, findChunkHandler, &observer);
-    inspection.endPosition = inspection.chunks.empty()
-                                 ? kFileHeaderSize + firstChunkOffset(inspection.header)
-                                 : nextChunkPosition(inspection.chunks.back());
-    findDamage(image, inspection, listedFindings);
+    walkAndExamine(input, inspection, listedFindings);
     return inspection;
 }
 
-std::string_view handlerName(ChunkHandler handler) {
-    struct Named {
-        ChunkHandler handler;
-        std::string_view name;
-    };
-    static constexpr Named kNames[] = {
-        {readArc0Chunk, "triangles and parts"},
-        {readSmChunk, "vertices"},
-        {readSkChunk, "texture group"},
-        {readColoChunk, "collision mesh"},
-        {readSmhpChunk, "hit boxes"},
-        {readEdtrChunk, "discarded"},
-        {readCherChunk, "discarded"},
-        {readSmedChunk, "discarded"},
-        {readMcChunk, "discarded"},
-    };
-    if (handler == nullptr) {
-        return "unknown";
+std::string_view handlerName(const ChunkRecord& chunk) {
+    if (!chunk.decoded) {
+        return chunk.handler == nullptr ? "unknown" : "other";
     }
-    for (const Named& named : kNames) {
-        if (named.handler == handler) {
-            return named.name;
-        }
+    switch (chunk.decoder) {
+        case ChunkKind::trianglesAndParts:
+            return "triangles and parts";
+        case ChunkKind::vertices:
+            return "vertices";
+        case ChunkKind::textureGroup:
+            return "texture group";
+        case ChunkKind::collisionMesh:
+            return "collision mesh";
+        case ChunkKind::hitBoxes:
+            return "hit boxes";
+        case ChunkKind::discardedWords:
+        case ChunkKind::discardedValue:
+        case ChunkKind::discardedRecords:
+            return "discarded";
     }
     return "other";
 }

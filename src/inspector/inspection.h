@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "model/model_store.h"
 #include "reader/chunk_walk.h"
+#include "reader/decode_report.h"
 #include "reader/model_reader.h"
 
 namespace grelvin::inspector {
@@ -23,13 +25,31 @@ struct ChunkRecord {
     std::uint64_t bytesRead = 0;     // delivered to the handler
     std::size_t readEnd = 0;         // the read position the handler left, at most the file size
     std::uint32_t lastReadCount = 0;
+    // As the decoder reported it, when one ran: which it was, where its reads
+    // end by the chunk's counts and whether the end of the file cut them.
+    bool decoded = false;
+    ChunkKind decoder = ChunkKind::discardedWords;
+    std::uint64_t layoutEnd = 0;
+    bool cut = false;
 };
 
-// Something the reader had to decide about a damaged file, at a file position.
+// A number a finding is about, by its name in the JSON.
+struct FindingValue {
+    std::string_view name;
+    std::int64_t value = 0;
+};
+
+// Something the reader had to decide about a damaged file, at a file position:
+// its kind, what it concerns (a field, a table or a string, as a JSON name;
+// empty when the kind says it all), the numbers involved, and a sentence for
+// people.
 struct Finding {
     std::string_view kind;  // one of the names in findings.h
     std::int64_t position = 0;
     std::string detail;
+    std::string_view subject;
+    std::array<FindingValue, 4> values{};
+    std::size_t valueCount = 0;
 };
 
 enum class Verdict { intact, damaged, notAModel };
@@ -79,7 +99,7 @@ Inspection inspectImage(std::span<const std::uint8_t> image,
                         std::size_t listedFindings = kMaxListed);
 
 // What handled a chunk, in a few words: "vertices", "discarded", "unknown".
-std::string_view handlerName(ChunkHandler handler);
+std::string_view handlerName(const ChunkRecord& chunk);
 
 // Why the walk ended, in a few words.
 std::string_view walkEndName(WalkEnd end);
@@ -89,7 +109,7 @@ std::string chunkIdBytes(ChunkId id);
 
 // The position of a chunk's next header as the walk computes it.
 inline std::int64_t nextChunkPosition(const ChunkRecord& chunk) {
-    return chunk.position + 12 + chunk.header.size;
+    return chunk.position + kChunkHeaderSize + chunk.header.size;
 }
 
 }  // namespace grelvin::inspector

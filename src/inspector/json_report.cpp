@@ -104,7 +104,7 @@ std::string jsonReport(std::string_view path, const Inspection& inspection) {
                           {"id", text(chunkIdBytes(chunk.header.id))},
                           {"size", chunk.header.size},
                           {"handled", chunk.handler != nullptr},
-                          {"handler", handlerName(chunk.handler)},
+                          {"handler", handlerName(chunk)},
                           {"bytesRead", chunk.bytesRead}});
     }
     object["chunkCount"] = inspection.chunks.size();
@@ -116,8 +116,15 @@ std::string jsonReport(std::string_view path, const Inspection& inspection) {
     }
     Json findings = Json::array();
     for (const Finding& finding : inspection.findings) {
-        findings.push_back(
-            {{"kind", finding.kind}, {"position", finding.position}, {"detail", finding.detail}});
+        Json values = Json::object();
+        for (std::size_t i = 0; i < finding.valueCount; ++i) {
+            values[std::string(finding.values[i].name)] = finding.values[i].value;
+        }
+        findings.push_back({{"kind", finding.kind},
+                            {"position", finding.position},
+                            {"detail", finding.detail},
+                            {"subject", finding.subject},
+                            {"values", std::move(values)}});
     }
     object["findingCount"] = inspection.findingCount;
     object["findings"] = std::move(findings);

@@ -127,7 +127,7 @@ std::string textReport(std::string_view path, const Inspection& inspection) {
         out += "    position  id          size  handler              bytes read\n";
     }
     for (const ChunkRecord& chunk : listedChunks(inspection)) {
-        std::string name(handlerName(chunk.handler));
+        std::string name(handlerName(chunk));
         name.resize(std::max<std::size_t>(name.size(), 19), ' ');
         out += "    " + padded(std::to_string(chunk.position), 8) + "  " +
                idColumn(chunk.header.id) + "  " + padded(std::to_string(chunk.header.size), 10) +

@@ -24,6 +24,7 @@ constexpr std::uint32_t kSecondSkippedRecordSize = 16;
 constexpr std::uint32_t kThirdSkippedRecordSize = 2;
 constexpr std::uint32_t kTriangleRecordSize = 6;
 constexpr std::uint32_t kPartValueCount = 6;
+constexpr std::size_t kPartNameBytes = sizeof(Part::name);
 
 // The counts of the head at payload offsets 40 to 79; the other words of the
 // head are not used.
@@ -105,8 +106,8 @@ std::uint32_t readNameLength(InputCursor& input) {
 
 // One part record into `part`: L name bytes of which the first 64 are kept
 // (name bytes beyond L, or not delivered, keep what they held), then the six
-// values one read each.
-void readPart(InputCursor& input, Part& part) {
+// values one read each. Returns L.
+std::uint32_t readPart(InputCursor& input, Part& part) {
     const std::uint32_t nameLength = readNameLength(input);
     if (nameLength <= part.name.size()) {
         if (nameLength != 0) {
@@ -124,6 +125,7 @@ void readPart(InputCursor& input, Part& part) {
     for (std::int32_t* value : values) {
         readRecord(input, *value);  // a value cut short keeps its other bytes
     }
+    return nameLength;
 }
 
 // A part record beyond the part table: read for its length and dropped.
@@ -133,34 +135,93 @@ void skipPart(InputCursor& input) {
     skipRecords(input, sizeof(std::int32_t), kPartValueCount);
 }
 
-void readParts(InputCursor& input, std::int32_t count, ModelStore& store) {
+// Returns the number of part records that begin in the file. The name of
+// each part kept in the table is reported.
+std::int32_t readParts(InputCursor& input, std::int32_t count, ModelStore& store,
+                       const DecodeObserver* observer) {
     for (std::int32_t p = 0; p < count; ++p) {
         if (atEnd(input)) {
             // Every read of the remaining records delivers nothing: no length,
             // no name, no value; the last of them leaves a count of zero.
             skipRecords(input, sizeof(std::int32_t), 1);
-            return;
+            return p;
         }
         const auto index = static_cast<std::size_t>(p);
         if (index < store.parts.size()) {
-            readPart(input, store.parts[index]);
+            const std::uint64_t start = readPosition(input);
+            const std::uint32_t nameLength = readPart(input, store.parts[index]);
+            if (observer != nullptr) {
+                const std::uint64_t kept = std::min<std::uint64_t>(nameLength, kPartNameBytes);
+                observer->string(observer->context,
+                                 {StringField::partName, static_cast<std::uint32_t>(p), start,
+                                  start + 1 + nameLength, nameLength, kept, StringEnd::length});
+            }
         } else {
             skipPart(input);
         }
     }
+    return count > 0 ? count : 0;
+}
+
+// Where each run lies by the head's counts, whether or not the file holds it.
+// Part records vary in size; where one is cut the reads end at the file's end.
+void reportArc0(const InputCursor& input, std::uint64_t payload, const Arc0Head& head,
+                std::int32_t partsBegun, const DecodeObserver& observer) {
+    const std::uint64_t size = fileSize(input);
+    const std::uint64_t headAt = payload + 4 * kUnusedWords;
+    struct Run {
+        RecordsKind kind;
+        std::uint64_t countOffset;  // in the head
+        std::int32_t given;
+        std::int64_t count;
+        std::uint32_t recordSize;
+        std::uint64_t capacity;
+    };
+    const Run runs[] = {
+        {RecordsKind::skipped64, 0, head.firstSkippedCount, head.firstSkippedCount,
+         kFirstSkippedRecordSize, 0},
+        {RecordsKind::skipped16, 24, head.secondSkippedCount, head.secondSkippedCount,
+         kSecondSkippedRecordSize, 0},
+        {RecordsKind::skipped2, 16, head.thirdSkippedCount, head.thirdSkippedCount,
+         kThirdSkippedRecordSize, 0},
+        {RecordsKind::triangles, 4, head.triangleIndexCount, head.triangleIndexCount / 3,
+         kTriangleRecordSize, kFaceCapacity},
+    };
+    std::uint64_t at = headAt + kHeadSize;
+    for (const Run& run : runs) {
+        observer.records(
+            observer.context,
+            {run.kind, headAt + run.countOffset, run.given, run.count, at, run.recordSize,
+             recordsBegun(size, at, run.recordSize, run.count), run.capacity});
+        at += recordBytes(run.recordSize, run.count);
+    }
+    observer.records(observer.context,
+                     {RecordsKind::parts, headAt + 12, head.partCount, head.partCount, at, 0,
+                      static_cast<std::uint64_t>(partsBegun), kPartCapacity});
+    // The last part read is cut when its last value came short.
+    const bool partCut = partsBegun > 0 && lastReadCount(input) != sizeof(std::int32_t);
+    const bool cut = at > size || partsBegun < head.partCount || partCut;
+    const std::uint64_t end = partsBegun > 0 ? (partCut ? size : readPosition(input)) : at;
+    observer.chunk(observer.context, {ChunkKind::trianglesAndParts, end, cut});
 }
 
 }  // namespace
 
-void readArc0Chunk(InputCursor& input, const ChunkHeader& /*header*/, ModelStore& store) {
+void readArc0Chunk(InputCursor& input, const ChunkHeader& /*header*/, ModelStore& store,
+                   const DecodeObserver* observer) {
+    const std::uint64_t payload = readPosition(input);
     skipRecords(input, 4, kUnusedWords);
     const Arc0Head head = readHead(input);
     skipRecords(input, kFirstSkippedRecordSize, head.firstSkippedCount);
     skipRecords(input, kSecondSkippedRecordSize, head.secondSkippedCount);
     skipRecords(input, kThirdSkippedRecordSize, head.thirdSkippedCount);
-    readTriangles(input, head.triangleIndexCount / 3, store.faces);
+    const std::int64_t triangleCount = head.triangleIndexCount / 3;
+    readTriangles(input, triangleCount, store.faces);
     store.partCount = head.partCount;
-    readParts(input, head.partCount, store);
+    const std::int32_t partsBegun = readParts(input, head.partCount, store, observer);
+    if (observer != nullptr) {
+        reportArc0(input, payload, head, partsBegun, *observer);
+    }
 }
 
 }  // namespace grelvin

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "reader/model_reader.h"
 #include "reader/wide_string.h"
@@ -11,8 +13,6 @@ namespace grelvin {
 
 namespace {
 
-constexpr std::int64_t kChunkHeaderSize = 12;
-constexpr std::int64_t kFileHeaderSize = 16;
 constexpr std::uint64_t kNoStepLimit = std::numeric_limits<std::uint64_t>::max();
 
 // Decoders read past their payload when their counts say so, so chunks can
@@ -83,10 +83,19 @@ std::uint64_t stepsBeforeRepeat(InputCursor& input, std::int64_t first) {
 
 }  // namespace
 
-void readHeaderStrings(InputCursor& input, ModelStore& store) {
-    readWideString(input, store.objectName);
-    readWideString(input, store.infoString);
-    readWideString(input, store.authorName);
+void readHeaderStrings(InputCursor& input, ModelStore& store, const DecodeObserver* observer) {
+    const std::pair<StringField, std::string*> strings[] = {
+        {StringField::objectName, &store.objectName},
+        {StringField::infoString, &store.infoString},
+        {StringField::authorName, &store.authorName}};
+    for (const auto& [field, text] : strings) {
+        const std::uint64_t start = readPosition(input);
+        const StringEnd ended = readWideString(input, *text);
+        if (observer != nullptr) {
+            observer->string(observer->context, {field, 0, start, readPosition(input), text->size(),
+                                                 text->size(), ended});
+        }
+    }
 }
 
 // Visits chunk after chunk. The walk ends at the first of: a read that ends a
@@ -102,6 +111,7 @@ WalkEnd walkChunks(InputCursor& input, const FileHeader& fileHeader, ModelStore&
     std::uint64_t stepLimit = kNoStepLimit;
     bool turnedBack = false;
     const std::uint64_t budget = readBudget(fileSize(input));
+    const DecodeObserver* const decoders = observer != nullptr ? observer->decoders : nullptr;
     while (lastReadCount(input) != 0) {
         if (position < 0 || position > std::numeric_limits<std::int32_t>::max()) {
             return WalkEnd::positionOutOfRange;
@@ -129,7 +139,7 @@ WalkEnd walkChunks(InputCursor& input, const FileHeader& fileHeader, ModelStore&
         const ChunkHandler handler = lookup(header.id);
         const std::uint64_t deliveredBefore = deliveredTotal(input);
         if (handler != nullptr) {
-            handler(input, header, store);
+            handler(input, header, store, decoders);
         }
         if (observer != nullptr) {
             observer->chunkWalked(observer->context, {position, header, handler, deliveredBefore},

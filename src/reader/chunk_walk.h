@@ -30,16 +30,19 @@ struct WalkedChunk {
 
 // Watches a walk for tools that report on a file; the converter passes none.
 // `chunkWalked` is called after each chunk whose header was read whole, once
-// its handler (if any) has run, with the cursor as the handler left it.
+// its handler (if any) has run, with the cursor as the handler left it. The
+// decoders report to `decoders`, when given, as they read.
 struct WalkObserver {
     void* context = nullptr;
     void (*chunkWalked)(void* context, const WalkedChunk& chunk,
                         const InputCursor& input) = nullptr;
+    const DecodeObserver* decoders = nullptr;
 };
 
 // The pieces of readModel, for callers that watch the walk.
 using ChunkLookup = ChunkHandler (*)(ChunkId id);
-void readHeaderStrings(InputCursor& input, ModelStore& store);
+void readHeaderStrings(InputCursor& input, ModelStore& store,
+                       const DecodeObserver* observer = nullptr);
 WalkEnd walkChunks(InputCursor& input, const FileHeader& fileHeader, ModelStore& store,
                    ChunkLookup lookup, const WalkObserver* observer = nullptr);
 

@@ -10,7 +10,7 @@ constexpr std::uint8_t kMagic[9] = {0x31, 0x46, 0x46, 0x45, 0x30, 0x46, 0x4E, 0x
 
 std::int32_t firstChunkOffset(const FileHeader& header) {
     std::int32_t value = 0;  // little-endian, as the host
-    std::memcpy(&value, header.bytes.data() + 12, sizeof value);
+    std::memcpy(&value, header.bytes.data() + kFirstChunkOffsetField, sizeof value);
     return value;
 }
 

@@ -27,46 +27,85 @@ struct InputSource {
 // held in memory; otherwise it is refilled from the source around the
 // position on demand, so a file of any size costs one window of memory.
 //
-// Every read goes through the functions below, which deliver at most the
-// bytes left before the end of the file, never touch the part of a
-// destination they do not fill, and keep the counts the chunk walk tests. No
-// code outside this header and input_cursor.cpp reads or sets the fields.
-struct InputCursor {
-    const std::uint8_t* window = nullptr;  // bytes windowStart to windowStart + windowSize
-    std::uint64_t windowStart = 0;
-    std::size_t windowSize = 0;
-    std::uint8_t* buffer = nullptr;  // the window's storage when reading from a source
-    std::size_t bufferSize = 0;
-    InputSource source;
-    std::uint64_t size = 0;            // where the file ends, as far as is known
-    std::uint64_t position = 0;        // may lie beyond `size` after a seek
-    std::uint32_t lastReadCount = 0;   // bytes delivered by the most recent read
-    std::uint64_t deliveredTotal = 0;  // bytes delivered by all reads so far
-    bool failed = false;               // a read of the source failed; nothing more is delivered
+// Every read delivers at most the bytes left before the end of the file,
+// never touches the part of a destination it does not fill, and keeps the
+// counts the chunk walk tests. The state is the cursor's own: only its
+// functions move the position or change a count. The free functions below
+// are the interface the decoders use.
+class InputCursor {
+public:
+    InputCursor() = default;
+    // A cursor over a file held whole in memory.
+    explicit InputCursor(std::span<const std::uint8_t> bytes)
+        : window_(bytes.data()), windowSize_(bytes.size()), size_(bytes.size()) {}
+    // A cursor over a file of `size` bytes read from `source` through
+    // `buffer`, which must hold at least one chunk header and one record of
+    // any kind.
+    InputCursor(InputSource source, std::uint64_t size, std::span<std::uint8_t> buffer)
+        : buffer_(buffer.data()), bufferSize_(buffer.size()), source_(source), size_(size) {}
+
+    // Copies up to `count` bytes at the read position into `destination`,
+    // moves the position past them and records the number delivered in
+    // lastReadCount.
+    std::uint32_t read(void* destination, std::uint32_t count) {
+        const std::uint64_t offset = position_ - windowStart_;
+        if (count != 0 && position_ >= windowStart_ && offset <= windowSize_ &&
+            count <= windowSize_ - offset) {
+            std::memcpy(destination, window_ + offset, count);
+            position_ += count;
+            lastReadCount_ = count;
+            deliveredTotal_ += count;
+            return count;
+        }
+        return readSlow(destination, count);
+    }
+
+    void seek(std::int32_t position);
+    void skip(std::uint32_t recordSize, std::int64_t count);
+    std::uint32_t peek(std::uint64_t offset, void* destination, std::uint32_t count);
+    std::uint64_t wholeRecordsAt(std::uint32_t recordSize, std::uint64_t count,
+                                 const std::uint8_t*& bytes);
+    void passRecords(std::uint32_t recordSize, std::uint64_t records);
+
+    std::uint64_t position() const { return position_; }
+    std::uint64_t size() const { return size_; }
+    std::uint32_t lastReadCount() const { return lastReadCount_; }
+    std::uint64_t deliveredTotal() const { return deliveredTotal_; }
+    bool failed() const { return failed_; }
+
+private:
+    std::uint32_t readSlow(void* destination, std::uint32_t count);
+    bool windowHolds(std::uint64_t offset, std::uint64_t count) const;
+    bool fillWindow(std::uint64_t offset);
+
+    const std::uint8_t* window_ = nullptr;  // bytes windowStart_ to windowStart_ + windowSize_
+    std::uint64_t windowStart_ = 0;
+    std::size_t windowSize_ = 0;
+    std::uint8_t* buffer_ = nullptr;  // the window's storage when reading from a source
+    std::size_t bufferSize_ = 0;
+    InputSource source_;
+    std::uint64_t size_ = 0;            // where the file ends, as far as is known
+    std::uint64_t position_ = 0;        // may lie beyond `size_` after a seek
+    std::uint32_t lastReadCount_ = 0;   // bytes delivered by the most recent read
+    std::uint64_t deliveredTotal_ = 0;  // bytes delivered by all reads so far
+    bool failed_ = false;               // a read of the source failed; nothing more is delivered
 };
 
 // A cursor over a file held whole in memory.
-InputCursor makeInputCursor(std::span<const std::uint8_t> bytes);
+inline InputCursor makeInputCursor(std::span<const std::uint8_t> bytes) {
+    return InputCursor(bytes);
+}
 
-// A cursor over a file of `size` bytes read from `source` through `buffer`,
-// which must hold at least one chunk header and one record of any kind.
-InputCursor makeInputCursor(InputSource source, std::uint64_t size, std::span<std::uint8_t> buffer);
-
-std::uint32_t readBytesSlow(InputCursor& input, void* destination, std::uint32_t count);
+// A cursor over a file of `size` bytes read from `source` through `buffer`.
+inline InputCursor makeInputCursor(InputSource source, std::uint64_t size,
+                                   std::span<std::uint8_t> buffer) {
+    return InputCursor(source, size, buffer);
+}
 
 // Copies up to `count` bytes at the read position into `destination`, moves
 // the position past them and records the number delivered in lastReadCount.
 inline std::uint32_t readBytes(InputCursor& input, void* destination, std::uint32_t count) {
-    const std::uint64_t offset = input.position - input.windowStart;
-    if (count != 0 && input.position >= input.windowStart && offset <= input.windowSize &&
-        count <= input.windowSize - offset) {
-        std::memcpy(destination, input.window + offset, count);
-        input.position += count;
-        input.lastReadCount = count;
-        input.deliveredTotal += count;
-        return count;
-    }
-    return readBytesSlow(input, destination, count);
+    return input.read(destination, count);
 }
 
 // One read of a record that mirrors its bytes on disk. A record cut short by
@@ -92,16 +131,20 @@ inline std::uint16_t readUint16(InputCursor& input) {
 
 // Sets the read position, counted from the start of the file. A position at or
 // beyond the end is accepted; reads there deliver nothing.
-void seekTo(InputCursor& input, std::int32_t position);
+inline void seekTo(InputCursor& input, std::int32_t position) {
+    input.seek(position);
+}
 
 // Has the same effect on the position, on lastReadCount and on the delivered
 // total as `count` reads of `recordSize` bytes each whose contents are
 // discarded, in constant time. Nothing happens when `count` is 0 or less.
-void skipRecords(InputCursor& input, std::uint32_t recordSize, std::int64_t count);
+inline void skipRecords(InputCursor& input, std::uint32_t recordSize, std::int64_t count) {
+    input.skip(recordSize, count);
+}
 
 // The bytes between the read position and the end of the file.
 inline std::uint64_t remainingBytes(const InputCursor& input) {
-    return input.position < input.size ? input.size - input.position : 0;
+    return input.position() < input.size() ? input.size() - input.position() : 0;
 }
 
 // How many reads of `recordSize` bytes can still deliver something: the
@@ -113,42 +156,48 @@ inline std::uint64_t recordsRemaining(const InputCursor& input, std::uint32_t re
 
 // True when every further read delivers nothing until the next seek.
 inline bool atEnd(const InputCursor& input) {
-    return input.position >= input.size;
+    return input.position() >= input.size();
 }
 
 inline std::uint64_t readPosition(const InputCursor& input) {
-    return input.position;
+    return input.position();
 }
 inline std::uint64_t fileSize(const InputCursor& input) {
-    return input.size;
+    return input.size();
 }
 inline std::uint32_t lastReadCount(const InputCursor& input) {
-    return input.lastReadCount;
+    return input.lastReadCount();
 }
 inline std::uint64_t deliveredTotal(const InputCursor& input) {
-    return input.deliveredTotal;
+    return input.deliveredTotal();
 }
 
 // True when a read of the file failed, rather than met its end: what was
 // read is then not the file.
 inline bool readFailed(const InputCursor& input) {
-    return input.failed;
+    return input.failed();
 }
 
 // Copies up to `count` bytes at `offset` without moving the read position or
 // changing any count: for looking ahead at chunk headers.
-std::uint32_t peekBytes(InputCursor& input, std::uint64_t offset, void* destination,
-                        std::uint32_t count);
+inline std::uint32_t peekBytes(InputCursor& input, std::uint64_t offset, void* destination,
+                               std::uint32_t count) {
+    return input.peek(offset, destination, count);
+}
 
 // The whole records of `recordSize` bytes at the read position that the
 // window holds, refilled if needed: at most `count`, and none when the file
 // does not hold a whole record there. `bytes` points at the first.
-std::uint64_t wholeRecordsAt(InputCursor& input, std::uint32_t recordSize, std::uint64_t count,
-                             const std::uint8_t*& bytes);
+inline std::uint64_t wholeRecordsAt(InputCursor& input, std::uint32_t recordSize,
+                                    std::uint64_t count, const std::uint8_t*& bytes) {
+    return input.wholeRecordsAt(recordSize, count, bytes);
+}
 
 // Moves past `records` whole records that wholeRecordsAt offered, with the
 // effect of one read per record.
-void passRecords(InputCursor& input, std::uint32_t recordSize, std::uint64_t records);
+inline void passRecords(InputCursor& input, std::uint32_t recordSize, std::uint64_t records) {
+    input.passRecords(recordSize, records);
+}
 
 // Decodes up to `count` records of `recordSize` bytes that the file holds
 // whole, straight from the window, with the effect on the cursor of one read

@@ -38,7 +38,9 @@ void readVertices(InputCursor& input, std::uint32_t count, Table<Vertex>& vertic
 
 }  // namespace
 
-void readSmChunk(InputCursor& input, const ChunkHeader& /*header*/, ModelStore& store) {
+void readSmChunk(InputCursor& input, const ChunkHeader& /*header*/, ModelStore& store,
+                 const DecodeObserver* observer) {
+    const std::uint64_t payload = readPosition(input);
     skipRecords(input, 2, 1);
     const std::uint16_t vertexCount = readUint16(input);
     store.vertexCount = vertexCount;
@@ -47,6 +49,26 @@ void readSmChunk(InputCursor& input, const ChunkHeader& /*header*/, ModelStore& 
     store.meshFaceCount = meshIndexCount / 3;
     skipRecords(input, kIndexRecordSize, meshIndexCount / 3);
     skipRecords(input, kIndexRecordSize, kTrailingRecords);
+    if (observer != nullptr) {
+        // Where each field lies by the counts, whether or not the file holds it.
+        const std::uint64_t size = fileSize(input);
+        const std::uint64_t vertices = payload + 4;
+        const std::uint64_t indexCountAt = vertices + recordBytes(kVertexRecordSize, vertexCount);
+        const std::uint64_t triples = indexCountAt + 2;
+        const std::int64_t tripleCount = meshIndexCount / 3;
+        const std::uint64_t end = triples + recordBytes(kIndexRecordSize, tripleCount) +
+                                  recordBytes(kIndexRecordSize, kTrailingRecords);
+        observer->records(
+            observer->context,
+            {RecordsKind::vertices, payload + 2, vertexCount, vertexCount, vertices,
+             kVertexRecordSize, recordsBegun(size, vertices, kVertexRecordSize, vertexCount),
+             kVertexCapacity});
+        observer->records(
+            observer->context,
+            {RecordsKind::indexTriples, indexCountAt, meshIndexCount, tripleCount, triples,
+             kIndexRecordSize, recordsBegun(size, triples, kIndexRecordSize, tripleCount), 0});
+        observer->chunk(observer->context, {ChunkKind::vertices, end, end > size});
+    }
 }
 
 }  // namespace grelvin

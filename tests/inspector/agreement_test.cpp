@@ -1,7 +1,7 @@
 // What the inspector reports agrees with what the converter makes of the
 // same file: the JSON's store members equal the converter's own store, the
-// text model file has the lines those counts call for, and the inspector's
-// second reading of each chunk's layout ends where the handler's reads ended.
+// text model file has the lines those counts call for, and where each
+// decoder reports its chunk's layout ends is where its reads ended.
 #include <gtest/gtest.h>
 
 #include <array>
