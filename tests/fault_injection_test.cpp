@@ -206,6 +206,99 @@ TEST_F(FaultInjection, LongPathsConvertOrFailCleanly) {
     expectUnchanged(at(inputPath), input);
 }
 
+// Output paths as long as the system accepts (4,095 bytes) convert, though
+// the temporary's full path beside the output is longer; one byte more and
+// the system refuses the path itself. The tree is made, read and removed
+// with paths relative to the scratch directory, as the converter sees them:
+// its absolute paths would be longer than any path the system takes.
+TEST_F(FaultInjection, PathsAsLongAsTheSystemAcceptsConvert) {
+    writeFile(at("model.bin"), model);
+    const std::string text = convertToText(model, "model.bin");
+    std::string deep;  // 16 directories of 250 bytes: 4,016 bytes
+    for (int depth = 0; depth < 16; ++depth) {
+        deep += std::string(250, static_cast<char>('a' + depth)) + "/";
+    }
+    ASSERT_EQ(testing::runProgram("/bin/mkdir", {"-p", deep}, scratch.path).exitStatus, 0);
+    for (const std::size_t length : {4080U, 4090U, 4095U}) {
+        SCOPED_TRACE(length);
+        const std::string output = deep + std::string(length - deep.size() - 2, 'o') + ".e";
+        ASSERT_EQ(output.size(), length);
+        expectRun(run({"model.bin", output}), 0, "");
+        // Again, now replacing the output.
+        expectRun(run({"model.bin", output}), 0, "");
+        EXPECT_TRUE(testing::runProgram("/bin/cat", {output}, scratch.path).standardOutput == text);
+    }
+    const std::string tooLong = deep + std::string(78, 'o') + ".e";
+    ASSERT_EQ(tooLong.size(), 4096U);
+    expectRun(run({"model.bin", tooLong}), 1, "Error opening output file " + tooLong + "\n");
+    const ProcessResult temporaries =
+        testing::runProgram("/usr/bin/find", {".", "-name", "*.grelvin-*"}, scratch.path);
+    EXPECT_EQ(temporaries.exitStatus, 0);
+    EXPECT_EQ(temporaries.standardOutput, "");
+    ASSERT_EQ(testing::runProgram("/bin/rm", {"-rf", deep.substr(0, 250)}, scratch.path).exitStatus,
+              0);
+}
+
+// In a sticky directory (/tmp and its like) only the owner of a file or of
+// the directory may replace the file. A run by anyone else fails as an
+// output that cannot be opened, before anything is written; the owner's
+// runs, and runs that create a new file, convert. Root may replace any file.
+TEST_F(FaultInjection, InAStickyDirectoryOnlyTheOwnerReplacesAFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give files to another user and run the converter as that "
+                        "user (root itself is not bound by the sticky rule)";
+    }
+    const std::string setpriv = "/usr/bin/setpriv";
+    if (!fs::exists(setpriv)) {
+        GTEST_SKIP() << "needs setpriv (util-linux) to run the converter as another user";
+    }
+    constexpr uid_t kOther = 65534;
+    // The other user reaches the scratch directory, the model and a copy of
+    // the converter.
+    fs::permissions(scratch.path,
+                    fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    fs::copy_file(GRELVIN_EXECUTABLE, at("grelvin"));
+    fs::permissions(at("grelvin"), fs::perms::owner_all | fs::perms::group_exec |
+                                       fs::perms::others_exec | fs::perms::others_read);
+    writeFile(at("model.bin"), model);
+    fs::permissions(at("model.bin"), fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::others_read);
+    const std::string text = convertToText(model, "model.bin");
+    fs::create_directory(at("shared"));
+    fs::permissions(at("shared"), fs::perms::all | fs::perms::sticky_bit);
+    writeFile(at("shared/root.e"), "root's");
+    writeFile(at("shared/other.e"), "other's");
+    ASSERT_EQ(::chown(at("shared/other.e").c_str(), kOther, kOther), 0);
+    const auto runAsOther = [&](const std::string& output) {
+        const std::string user = std::to_string(kOther);
+        ProcessResult result =
+            testing::runProgram(setpriv,
+                                {"--reuid=" + user, "--regid=" + user, "--clear-groups",
+                                 at("grelvin").string(), "model.bin", output},
+                                scratch.path);
+        EXPECT_EQ(result.standardError, "");
+        return result;
+    };
+
+    expectRun(runAsOther("shared/root.e"), 1, "Error opening output file shared/root.e\n");
+    EXPECT_EQ(readFile(at("shared/root.e")), "root's");
+    expectRun(runAsOther("shared/other.e"), 0, "");
+    EXPECT_TRUE(readFile(at("shared/other.e")) == text);
+    expectRun(runAsOther("shared/new.e"), 0, "");
+    EXPECT_TRUE(readFile(at("shared/new.e")) == text);
+    struct stat status {};
+    ASSERT_EQ(::stat(at("shared/new.e").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kOther);
+
+    writeFile(at("shared/other.e"), "other's");
+    expectRun(run({"model.bin", "shared/other.e"}), 0, "");
+    EXPECT_TRUE(readFile(at("shared/other.e")) == text);
+    ASSERT_EQ(::stat(at("shared/other.e").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kOther);
+    EXPECT_EQ(directoryListing(at("shared")),
+              (std::vector<std::string>{"new.e", "other.e", "root.e"}));
+}
+
 }  // namespace
 }  // namespace grelvin
 

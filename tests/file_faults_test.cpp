@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -50,10 +52,22 @@ struct Faults {
     int temporaryFd = -1;
     std::string temporaryPath{};  // the temporary output, once one was made
     bool interrupted = false;
+    // Names longer than this are refused, as a file system with short names does.
+    std::size_t longestName = std::numeric_limits<std::size_t>::max();
+    // Done just before write number `actAtWrite` (from 1), as another process
+    // could do at that moment.
+    std::function<void()> action{};
+    long actAtWrite = 0;
+    long writes = 0;
 };
 
 Faults& faultsOf(void* context) {
     return *static_cast<Faults*>(context);
+}
+
+// Where the open directory `directory` is now.
+fs::path pathOf(int directory) {
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(directory));
 }
 
 // True when this call of kind `call` is to fail.
@@ -108,6 +122,10 @@ struct FaultyCalls {
                             [=](std::size_t most) { return ::pread(fd, buffer, most, offset); });
         };
         calls.write = [](void* context, int fd, const void* data, std::size_t count) {
+            Faults& f = faultsOf(context);
+            if (f.action && ++f.writes == f.actAtWrite) {
+                f.action();
+            }
             return transfer(context, Call::write, count,
                             [=](std::size_t most) { return ::write(fd, data, most); });
         };
@@ -126,21 +144,24 @@ struct FaultyCalls {
             const int result = ::close(fd);
             return fd == f.temporaryFd && failsNow(f, Call::closeOutput) ? fail<int>(f) : result;
         };
-        calls.rename = [](void* context, const char* from, const char* to) {
+        calls.renameat = [](void* context, int fromDirectory, const char* from, int toDirectory,
+                            const char* to) {
             Faults& f = faultsOf(context);
-            return failsNow(f, Call::rename) ? fail<int>(f) : ::rename(from, to);
+            return failsNow(f, Call::rename) ? fail<int>(f)
+                                             : ::renameat(fromDirectory, from, toDirectory, to);
         };
         // The temporary is the one file the layer creates.
-        calls.open = [](void* context, const char* path, int flags, mode_t mode) {
+        calls.openat = [](void* context, int directory, const char* name, int flags, mode_t mode) {
             Faults& f = faultsOf(context);
-            if ((flags & O_CREAT) == 0) {
-                return ::open(path, flags, mode);
-            }
             if (failsNow(f, Call::createTemporary)) {
                 return fail<int>(f);
             }
-            f.temporaryFd = ::open(path, flags, mode);
-            f.temporaryPath = path;
+            if (std::strlen(name) > f.longestName) {
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+            f.temporaryFd = ::openat(directory, name, flags, mode);
+            f.temporaryPath = (pathOf(directory) / name).string();
             return f.temporaryFd;
         };
         posixCalls() = calls;
@@ -267,6 +288,108 @@ TEST_F(FileFaults, AFailedCallFailsTheRunAndKeepsTheOldOutput) {
             EXPECT_EQ(directoryListing(scratch.path),
                       (std::vector<std::string>{"model.bin", "model.e"}));
         }
+    }
+}
+
+// Every file under `root` whose name marks it as a temporary output.
+std::vector<std::string> temporariesUnder(const fs::path& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().filename().string().find(".grelvin-") != std::string::npos) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+// The output's directory moved away by another process while the model is
+// written, or its path made to lead elsewhere: the temporary stays in the
+// directory it was made in, so the model replaces the output there when the
+// run succeeds, and a run that fails removes it there. No temporary is left
+// anywhere either way.
+TEST_F(FileFaults, TheTemporaryStaysWithItsDirectoryWhenTheDirectoryMoves) {
+    const fs::path directory = scratch.path / "vd";
+    const fs::path moved = scratch.path / "vd2";
+    const fs::path other = scratch.path / "other";
+    const std::string output = (directory / "model.e").string();
+    const auto renameDirectory = [&] { fs::rename(directory, moved); };
+    const auto swapForLink = [&] {
+        fs::rename(directory, moved);
+        fs::create_directory(other);
+        fs::create_directory_symlink("other", directory);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        bool writeFails;
+    };
+    const Case cases[] = {
+        {"directory renamed", renameDirectory, false},
+        {"directory renamed, then a write fails", renameDirectory, true},
+        {"directory swapped for a link to another", swapForLink, false},
+        {"directory swapped for a link, then a write fails", swapForLink, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directory(directory);
+        testing::writeFile(output, "old");
+        Faults faults{.action = c.move, .actAtWrite = 2};
+        if (c.writeFails) {
+            faults.failing = Call::write;
+            faults.succeedFirst = 3;
+            faults.error = ENOSPC;
+        }
+        ConversionResult result;
+        {
+            const FaultyCalls installed(faults);
+            result = convertModelFile(inputPath.c_str(), output.c_str(), inputPath);
+        }
+        ASSERT_GE(faults.writes, 2) << "the directory was never moved";
+        EXPECT_EQ(result.status,
+                  c.writeFails ? ConversionStatus::writeFailed : ConversionStatus::converted);
+        EXPECT_TRUE(testing::readFile(moved / "model.e") == (c.writeFails ? "old" : newText));
+        EXPECT_EQ(directoryListing(moved), std::vector<std::string>{"model.e"});
+        if (fs::exists(other)) {
+            EXPECT_TRUE(fs::is_empty(other));
+        }
+        EXPECT_EQ(temporariesUnder(scratch.path), std::vector<std::string>{});
+        fs::remove(directory);
+        fs::remove_all(moved);
+        fs::remove_all(other);
+    }
+}
+
+// A file system whose names are shorter than the usual 255 bytes refuses a
+// temporary's name that keeps the output's whole name: a shorter one is made,
+// cut where no UTF-8 character is split, and the model converts.
+TEST_F(FileFaults, AFileSystemWithShortNamesGetsAShorterTemporaryName) {
+    std::string accented = "a";  // so that halving the name cuts a character
+    for (int count = 0; count < 69; ++count) {
+        accented += "\xC3\xA9";  // U+00E9, two bytes
+    }
+    for (const std::string& name : {std::string(138, 'n') + ".e", accented + ".e"}) {
+        SCOPED_TRACE(name.size());
+        const fs::path output = scratch.path / name;
+        Faults faults{.longestName = 143};
+        ConversionResult result;
+        {
+            const FaultyCalls installed(faults);
+            result = convertModelFile(inputPath.c_str(), output.c_str(), inputPath);
+        }
+        EXPECT_EQ(result.status, ConversionStatus::converted);
+        EXPECT_TRUE(testing::readFile(output) == newText);
+        std::vector<std::string> expected{"model.bin", name};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(directoryListing(scratch.path), expected);
+        // ".PART.grelvin-XXXXXX": PART begins the output's name and ends
+        // before a byte that begins a character.
+        const std::string temporary = fs::path(faults.temporaryPath).filename().string();
+        ASSERT_LE(temporary.size(), 143U);
+        ASSERT_GE(temporary.size(), 16U);
+        const std::string part = temporary.substr(1, temporary.size() - 16);
+        EXPECT_EQ(name.compare(0, part.size(), part), 0);
+        EXPECT_NE(static_cast<unsigned char>(name[part.size()]) & 0xC0U, 0x80U);
+        fs::remove(output);
     }
 }
 

@@ -3,8 +3,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 #ifdef __linux__
+#include <linux/capability.h>
 #include <sys/random.h>
+#include <sys/syscall.h>
 #endif
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -43,8 +46,11 @@ constexpr std::uint64_t kWritebackStep = std::uint64_t{1} << 20;
 constexpr int kMaxLinkDepth = 40;
 
 // The longest part of the output's name kept in its temporary's name, so that
-// the temporary's name stays within the file system's limit on a name.
+// the temporary's name stays within the usual limit on a name (NAME_MAX).
 constexpr std::size_t kMaxNameInTemporary = 200;
+// What the temporary's name adds to that part: "." and ".grelvin-XXXXXX".
+constexpr std::size_t kTemporaryNameExtra = 16;
+static_assert(kMaxNameInTemporary + kTemporaryNameExtra <= NAME_MAX);
 
 // The signals after which the temporary is removed before the process ends:
 // every one whose default action ends the process and that a user, a shell, a
@@ -106,24 +112,44 @@ void fillRandomSuffix(char* suffix) {
 
 }  // namespace
 
-// The record of one temporary. Records form a list that only grows: a record,
-// once linked, stays for the life of the process and is reused by later
-// outputs, so that a signal handler can walk the list at any moment without a
-// lock, without allocating and without meeting freed memory. A record's path
-// is written only while it is not active; the handler reads the paths of the
-// active records. (A handler in one thread may read a path that another
-// thread is releasing and reusing at that instant: at worst it removes no
-// file, or one of ours that this thread is about to remove anyway.)
+// The record of one temporary: the open directory it lies in and its name
+// there, so that removing it needs neither memory nor a path, and still finds
+// it when the directory was renamed or replaced during the run. Records form
+// a list that only grows: a record, once linked, stays for the life of the
+// process and is reused by later outputs, so that a signal handler can walk
+// the list at any moment without a lock, without allocating and without
+// meeting freed memory.
+//
+// Who may read and write a record's directory and name follows its state:
+// - idle: only the thread that claimed the record, which fills them in;
+// - pending: the temporary may exist; the owner reads them (to rename or
+//   remove the file) and a handler may claim the record by moving it, with
+//   one compare-and-swap, to removing;
+// - removing: the handler that moved it there reads them and removes the
+//   file, then marks the record removed;
+// - removed: the owner takes it back to idle.
+// A handler reads the fields only after its swap succeeded, and the owner
+// changes them or closes the directory only once it took the record from
+// pending back to idle itself or saw the handler finish. So a record
+// released and reused while a handler walks the list is either claimed with
+// the temporary it now records or skipped: no handler ever removes a name
+// through a record that no longer holds it, or through a descriptor that was
+// closed and perhaps reused for another directory. The owner's wait, in the
+// rare case that a handler claimed its record, ends when that handler's
+// removal does; the handler itself never waits.
 struct TemporaryEntry {
     TemporaryEntry* next = nullptr;  // set before the record is linked, then fixed
     std::atomic<bool> claimed{false};
-    std::atomic<bool> active{false};
-    char path[PATH_MAX] = {};
+    std::atomic<int> state{0};
+    int directory = -1;
+    char name[NAME_MAX + 1] = {};
 };
 
 namespace {
 
-static_assert(std::atomic<bool>::is_always_lock_free &&
+enum TemporaryState : int { kIdle = 0, kPending = 1, kRemoving = 2, kRemoved = 3 };
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
                   std::atomic<TemporaryEntry*>::is_always_lock_free,
               "the signal handler reads the registry without locks");
 
@@ -151,21 +177,38 @@ TemporaryEntry* claimEntry() {
     return entry;
 }
 
-// Call with the interrupting signals blocked.
-void activateEntry(TemporaryEntry& entry, const std::string& path) {
-    std::memcpy(entry.path, path.c_str(), path.size() + 1);
-    entry.active.store(true, std::memory_order_release);
+// Records `name` as pending in an idle record. Call with the interrupting
+// signals blocked, before the file is created, so that no moment passes in
+// which it exists unrecorded.
+void activateEntry(TemporaryEntry& entry, const std::string& name) {
+    std::memcpy(entry.name, name.c_str(), name.size() + 1);
+    entry.state.store(kPending, std::memory_order_release);
 }
 
+// Takes a pending record back to idle, once its file was renamed or removed
+// or never created; waits for a handler that claimed it meanwhile. Call with
+// the interrupting signals blocked.
 void deactivateEntry(TemporaryEntry& entry) {
-    entry.active.store(false, std::memory_order_release);
+    int expected = kPending;
+    if (entry.state.compare_exchange_strong(expected, kIdle, std::memory_order_acq_rel) ||
+        expected == kIdle) {
+        return;
+    }
+    while (entry.state.load(std::memory_order_acquire) != kRemoved) {
+        ::sched_yield();
+    }
+    entry.state.store(kIdle, std::memory_order_relaxed);
 }
 
 // The record is free again: call with the interrupting signals blocked, once
 // the temporary is renamed or removed.
 void releaseEntry(OutputFile& file) {
     if (file.entry != nullptr) {
-        file.entry->active.store(false, std::memory_order_release);
+        deactivateEntry(*file.entry);
+        if (file.entry->directory >= 0) {
+            sys<&PosixCalls::close>(file.entry->directory);
+            file.entry->directory = -1;
+        }
         file.entry->claimed.store(false, std::memory_order_release);
         file.entry = nullptr;
     }
@@ -174,8 +217,10 @@ void releaseEntry(OutputFile& file) {
 void removePendingTemporaries(int signalNumber) {
     for (TemporaryEntry* entry = gTemporaries.load(std::memory_order_acquire); entry != nullptr;
          entry = entry->next) {
-        if (entry->active.load(std::memory_order_acquire)) {
-            ::unlink(entry->path);
+        int expected = kPending;
+        if (entry->state.compare_exchange_strong(expected, kRemoving, std::memory_order_acquire)) {
+            ::unlinkat(entry->directory, entry->name, 0);
+            entry->state.store(kRemoved, std::memory_order_release);
         }
     }
     // The handler was reset to the default on entry and the signal is blocked
@@ -341,17 +386,92 @@ bool openInPlace(const char* path, const struct stat& inputStatus, OutputFile& f
     return true;
 }
 
-// A new file beside `target`, created exclusively: a leading dot and no ".e"
-// ending, so that no batch takes it for an output.
-bool createTemporary(OutputFile& file) {
-    const std::string directory = directoryPrefix(file.targetPath);
-    std::string name = file.targetPath.substr(directory.size());
-    if (name.size() > kMaxNameInTemporary) {
-        name.resize(kMaxNameInTemporary);
+// How the output's directory is opened: only as a place to create, rename and
+// remove names in. O_PATH needs no permission to read the directory, so a
+// directory that may be written and searched but not listed works as it does
+// for any program that creates a file there.
+#ifdef O_PATH
+constexpr int kDirectoryAccess = O_PATH;
+#elif defined(O_SEARCH)
+constexpr int kDirectoryAccess = O_SEARCH;
+#else
+constexpr int kDirectoryAccess = O_RDONLY;
+#endif
+
+// The last component of `path`: what follows its last slash.
+const char* baseName(const std::string& path) {
+    return path.c_str() + directoryPrefix(path).size();
+}
+
+// How much of `name` a temporary's name keeps: at most `most` bytes, cut
+// before a byte that continues a UTF-8 character, so that a file system that
+// requires valid names accepts the temporary's.
+std::size_t keptLength(const std::string& name, std::size_t most) {
+    std::size_t length = std::min(name.size(), most);
+    while (length > 0 && length < name.size() &&
+           (static_cast<unsigned char>(name[length]) & 0xC0U) == 0x80U) {
+        --length;
     }
-    std::string pathTemplate = directory + "." + name + ".grelvin-XXXXXX";
-    if (pathTemplate.size() >= sizeof TemporaryEntry::path) {
-        errno = ENAMETOOLONG;
+    return length;
+}
+
+// ".NAME.grelvin-XXXXXX", keeping `kept` bytes of the output's name.
+std::string temporaryName(const std::string& outputName, std::size_t kept) {
+    std::string name;
+    name.reserve(kept + kTemporaryNameExtra);
+    name += '.';
+    name.append(outputName, 0, kept);
+    name += ".grelvin-XXXXXX";
+    return name;
+}
+
+// Whether the process may set any file's owner, which in a sticky directory
+// also lets it replace a file it does not own.
+bool mayOwnAnyFile() {
+#ifdef __linux__
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, capabilities) == 0) {
+        return (capabilities[CAP_FOWNER / 32].effective & (1U << (CAP_FOWNER % 32))) != 0;
+    }
+#endif
+    return ::geteuid() == 0;
+}
+
+// Whether the rename will be allowed to replace the existing output: in a
+// sticky directory (/tmp), only the owner of the file or of the directory, or
+// a process that may own any file, may. Checked before anything is written,
+// so that the run fails as an output that cannot be opened.
+bool mayReplaceIn(int directory, const OutputFile& file) {
+    struct stat status {};
+    if (sys<&PosixCalls::fstat>(directory, &status) != 0 || (status.st_mode & S_ISVTX) == 0) {
+        return true;  // the rename decides
+    }
+    const uid_t self = ::geteuid();
+    return file.owner == self || status.st_uid == self || mayOwnAnyFile();
+}
+
+// Frees the record of a temporary that could not be made; false, with errno
+// as the failure left it.
+bool releaseAfterFailure(OutputFile& file) {
+    const int error = errno;
+    releaseEntry(file);
+    errno = error;
+    return false;
+}
+
+// A new file beside the output, created exclusively relative to the output's
+// open directory: a leading dot and no ".e" ending, so that no batch takes it
+// for an output. The directory's descriptor stays open in the temporary's
+// record until the temporary is renamed or removed, so that both happen in
+// the directory it was created in, wherever that directory has moved, and so
+// that the output's full path may be as long as the system accepts while the
+// temporary's would be longer.
+bool createTemporary(OutputFile& file) {
+    const std::string directoryPath = directoryPrefix(file.targetPath);
+    const std::string outputName = baseName(file.targetPath);
+    if (outputName.empty()) {
+        errno = EISDIR;  // a path that ends in a slash names a directory
         return false;
     }
     file.entry = claimEntry();
@@ -359,35 +479,54 @@ bool createTemporary(OutputFile& file) {
         errno = ENOMEM;
         return false;
     }
+    const int directory =
+        sys<&PosixCalls::open>(directoryPath.empty() ? "." : directoryPath.c_str(),
+                               kDirectoryAccess | O_DIRECTORY | O_CLOEXEC, mode_t{0});
+    if (directory < 0) {
+        return releaseAfterFailure(file);
+    }
+    file.entry->directory = directory;
+    if (file.keepsOwner && !mayReplaceIn(directory, file)) {
+        errno = EPERM;
+        return releaseAfterFailure(file);
+    }
     // A new output is created as any program creates a file, so that the
     // kernel applies the process's umask (or the directory's default ACL).
     // The temporary of an existing output is private until its mode is set.
     const mode_t mode = file.keepsOwner ? 0600U : 0666U;
-    char* const suffix = pathTemplate.data() + pathTemplate.size() - 6;
+    // A file system whose names are shorter than usual refuses the name: it
+    // is tried again keeping less of the output's name.
+    std::size_t kept = keptLength(outputName, kMaxNameInTemporary);
+    std::string name = temporaryName(outputName, kept);
+    // Made before the file exists: no allocation may fail between the file's
+    // creation and its owner knowing of it.
+    std::string temporaryPath;
+    temporaryPath.reserve(directoryPath.size() + name.size());
     const SignalBlock block;
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        fillRandomSuffix(suffix);
-        // Recorded before it exists, so that no moment passes in which the
-        // file exists unrecorded.
-        activateEntry(*file.entry, pathTemplate);
-        const int fd = sys<&PosixCalls::open>(pathTemplate.c_str(),
-                                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        fillRandomSuffix(name.data() + name.size() - 6);
+        if (name == outputName) {
+            continue;  // a cut name may spell the output's own
+        }
+        activateEntry(*file.entry, name);
+        const int fd = sys<&PosixCalls::openat>(directory, name.c_str(),
+                                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             file.handle = fd;
-            file.temporaryPath = std::move(pathTemplate);
+            file.temporaryPath = std::move(temporaryPath.append(directoryPath).append(name));
             return true;
         }
         const int error = errno;
         deactivateEntry(*file.entry);
         errno = error;
-        if (error != EEXIST) {
+        if (error == ENAMETOOLONG && kept > 0) {
+            kept = keptLength(outputName, kept / 2);
+            name = temporaryName(outputName, kept);
+        } else if (error != EEXIST) {
             break;
         }
     }
-    const int error = errno;
-    releaseEntry(file);
-    errno = error;
-    return false;
+    return releaseAfterFailure(file);
 }
 
 }  // namespace
@@ -424,8 +563,15 @@ const PosixCalls& realPosixCalls() {
             return 0;
 #endif
         },
-        [](void*, const char* from, const char* to) { return ::rename(from, to); },
-        [](void*, const char* path) { return ::unlink(path); },
+        [](void*, int directory, const char* name, int flags, mode_t mode) {
+            return ::openat(directory, name, flags, mode);
+        },
+        [](void*, int fromDirectory, const char* from, int toDirectory, const char* to) {
+            return ::renameat(fromDirectory, from, toDirectory, to);
+        },
+        [](void*, int directory, const char* name, int flags) {
+            return ::unlinkat(directory, name, flags);
+        },
     };
     return calls;
 }
@@ -716,8 +862,12 @@ bool commitOutputFile(OutputFile& file) {
     }
     if (complete) {
         const SignalBlock block;
-        complete =
-            sys<&PosixCalls::rename>(file.temporaryPath.c_str(), file.targetPath.c_str()) == 0;
+        // Both names relative to the directory the temporary was made in: the
+        // model replaces the output there, even when that directory was
+        // renamed, or its path made to lead elsewhere, during the run.
+        const int directory = file.entry->directory;
+        complete = sys<&PosixCalls::renameat>(directory, file.entry->name, directory,
+                                              baseName(file.targetPath)) == 0;
         if (complete) {
             file.temporaryPath.clear();
             releaseEntry(file);
@@ -739,8 +889,8 @@ void discardOutputFile(OutputFile& file) {
     }
     if (!file.temporaryPath.empty() || file.entry != nullptr) {
         const SignalBlock block;
-        if (!file.temporaryPath.empty()) {
-            sys<&PosixCalls::unlink>(file.temporaryPath.c_str());
+        if (!file.temporaryPath.empty() && file.entry != nullptr) {
+            sys<&PosixCalls::unlinkat>(file.entry->directory, file.entry->name, 0);
             file.temporaryPath.clear();
         }
         releaseEntry(file);

@@ -29,8 +29,12 @@ struct PosixCalls {
     // Asks the kernel to start writing a range of the file to the disk
     // without waiting for it; a hint whose failure changes nothing.
     int (*startWriteback)(void* context, int fd, off_t offset, off_t length);
-    int (*rename)(void* context, const char* from, const char* to);
-    int (*unlink)(void* context, const char* path);
+    // The temporary output is created, renamed and removed relative to its
+    // directory's open descriptor.
+    int (*openat)(void* context, int directory, const char* name, int flags, mode_t mode);
+    int (*renameat)(void* context, int fromDirectory, const char* from, int toDirectory,
+                    const char* to);
+    int (*unlinkat)(void* context, int directory, const char* name, int flags);
 };
 
 // The table in use; the real calls by default.
