@@ -66,13 +66,19 @@ public:
         PosixCalls calls = realPosixCalls();
         calls.context = &failure;
         calls.open = [](void* context, const char* path, int flags, mode_t mode) {
-            const bool creates = (flags & O_CREAT) != 0;
-            const bool reads = (flags & O_ACCMODE) == O_RDONLY;
-            if ((creates && failsNow(context, FailingCall::createTemporary)) ||
-                (reads && failsNow(context, FailingCall::openInput))) {
+            const bool reads = (flags & O_ACCMODE) == O_RDONLY && (flags & O_DIRECTORY) == 0;
+            if (reads && failsNow(context, FailingCall::openInput)) {
                 return fail<int>(context);
             }
-            const int fd = ::open(path, flags, mode);
+            return ::open(path, flags, mode);
+        };
+        // The temporary is created relative to the output's directory.
+        calls.openat = [](void* context, int directory, const char* name, int flags, mode_t mode) {
+            const bool creates = (flags & O_CREAT) != 0;
+            if (creates && failsNow(context, FailingCall::createTemporary)) {
+                return fail<int>(context);
+            }
+            const int fd = ::openat(directory, name, flags, mode);
             if (creates) {
                 failureOf(context).temporaryFd = fd;
             }
@@ -100,8 +106,11 @@ public:
                        ? fail<int>(context)
                        : result;
         };
-        calls.rename = [](void* context, const char* from, const char* to) {
-            return failsNow(context, FailingCall::rename) ? fail<int>(context) : ::rename(from, to);
+        calls.renameat = [](void* context, int fromDirectory, const char* from, int toDirectory,
+                            const char* to) {
+            return failsNow(context, FailingCall::rename)
+                       ? fail<int>(context)
+                       : ::renameat(fromDirectory, from, toDirectory, to);
         };
         posixCalls() = calls;
     }
