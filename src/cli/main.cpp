@@ -2,28 +2,17 @@
 #include "platform/files.h"
 
 #ifdef _WIN32
-#include <new>
-#include <string>
-#include <vector>
-
 // The wide command line (linked with -municode), so that a path in any
 // language reaches the file calls whole; the shared code takes it as UTF-8.
 int wmain(int argc, wchar_t** argv) {
     grelvin::initPlatform();
-    std::vector<std::string> arguments;
-    std::vector<const char*> pointers;
-    try {
-        for (int i = 1; i < argc; ++i) {
-            arguments.push_back(grelvin::utf8FromWide(argv[i]));
-        }
-        for (const std::string& argument : arguments) {
-            pointers.push_back(argument.c_str());
-        }
-    } catch (const std::bad_alloc&) {
+    grelvin::Utf8Arguments command;
+    if (!grelvin::utf8Arguments(argc, argv, command)) {
         grelvin::writeConsoleLine("Out of memory converting ", "the command line");
         return 1;
     }
-    return grelvin::runConversion(static_cast<int>(pointers.size()), pointers.data());
+    return grelvin::runConversion(static_cast<int>(command.pointers.size()),
+                                  command.pointers.data());
 }
 #else
 int main(int argc, char** argv) {

@@ -71,24 +71,6 @@ std::string_view stringFieldName(StringField field) {
     return "string";
 }
 
-std::string_view walkEndSubject(WalkEnd end) {
-    switch (end) {
-        case WalkEnd::endOfFile:
-            return "end-of-file";
-        case WalkEnd::nothingDelivered:
-            return "nothing-delivered";
-        case WalkEnd::headerCut:
-            return "header-cut";
-        case WalkEnd::positionOutOfRange:
-            return "position-out-of-range";
-        case WalkEnd::revisit:
-            return "revisit";
-        case WalkEnd::readBudget:
-            return "read-budget";
-    }
-    return "end-of-file";
-}
-
 // The first `rows` rows of a table of index triples that name an entry
 // outside 0 to `entries` - 1: how many, and the first of them.
 struct RowsOutside {
@@ -508,7 +490,7 @@ struct Examiner {
         // The chunk that sent the walk on, or the header strings' start.
         const std::int64_t from =
             inspection.chunks.empty() ? kFileHeaderSize : inspection.chunks.back().position;
-        const std::string_view reason = walkEndSubject(inspection.walkEnd);
+        const std::string_view reason = walkEndKey(inspection.walkEnd);
         if (inspection.chunks.empty() && at > static_cast<std::int64_t>(bytesInFile) &&
             inspection.walkEnd != WalkEnd::positionOutOfRange) {
             add(kind::kChunkOutsideFile, at,

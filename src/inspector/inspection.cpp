@@ -62,6 +62,24 @@ std::string_view walkEndName(WalkEnd end) {
     return "unknown";
 }
 
+std::string_view walkEndKey(WalkEnd end) {
+    switch (end) {
+        case WalkEnd::endOfFile:
+            return "end-of-file";
+        case WalkEnd::nothingDelivered:
+            return "nothing-delivered";
+        case WalkEnd::headerCut:
+            return "header-cut";
+        case WalkEnd::positionOutOfRange:
+            return "position-out-of-range";
+        case WalkEnd::revisit:
+            return "revisit";
+        case WalkEnd::readBudget:
+            return "read-budget";
+    }
+    return "end-of-file";
+}
+
 std::string chunkIdBytes(ChunkId id) {
     std::string text(4, '\0');
     for (std::size_t i = 0; i < 4; ++i) {

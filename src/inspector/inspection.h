@@ -104,6 +104,10 @@ std::string_view handlerName(const ChunkRecord& chunk);
 // Why the walk ended, in a few words.
 std::string_view walkEndName(WalkEnd end);
 
+// Why the walk ended, as the JSON report and the findings name it:
+// "end-of-file", "revisit", ...
+std::string_view walkEndKey(WalkEnd end);
+
 // The four characters of an id, most significant byte first, as raw bytes.
 std::string chunkIdBytes(ChunkId id);
 

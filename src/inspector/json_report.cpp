@@ -27,24 +27,6 @@ std::string_view verdictMember(Verdict verdict) {
     return "not-a-model";
 }
 
-std::string_view walkEndMember(WalkEnd end) {
-    switch (end) {
-        case WalkEnd::endOfFile:
-            return "end-of-file";
-        case WalkEnd::nothingDelivered:
-            return "nothing-delivered";
-        case WalkEnd::headerCut:
-            return "header-cut";
-        case WalkEnd::positionOutOfRange:
-            return "position-out-of-range";
-        case WalkEnd::revisit:
-            return "revisit";
-        case WalkEnd::readBudget:
-            return "read-budget";
-    }
-    return "end-of-file";
-}
-
 Json storeMember(const ModelStore& store) {
     Json textureCounts = Json::array();
     Json groups = Json::array();
@@ -110,7 +92,7 @@ std::string jsonReport(std::string_view path, const Inspection& inspection) {
     object["chunkCount"] = inspection.chunks.size();
     object["chunks"] = std::move(chunks);
     if (store != nullptr) {
-        object["walkEnd"] = {{"reason", walkEndMember(inspection.walkEnd)},
+        object["walkEnd"] = {{"reason", walkEndKey(inspection.walkEnd)},
                              {"position", inspection.endPosition}};
         object["store"] = storeMember(*store);
     }

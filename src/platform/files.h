@@ -154,9 +154,16 @@ void writeConsoleLine(std::string_view text, std::string_view argument);
 std::string pathForText(std::string_view utf8Path);
 
 #ifdef _WIN32
-// An argument of the wide command line as UTF-8; an unpaired surrogate
-// becomes U+FFFD.
-std::string utf8FromWide(const wchar_t* text);
+// The arguments of the wide command line after the program's name, as
+// UTF-8 (an unpaired surrogate becomes U+FFFD), with the pointers the shared
+// code takes.
+struct Utf8Arguments {
+    std::vector<std::string> arguments;
+    std::vector<const char*> pointers;
+};
+
+// False when memory ran out.
+bool utf8Arguments(int argc, wchar_t** argv, Utf8Arguments& command) noexcept;
 #endif
 
 }  // namespace grelvin

@@ -442,10 +442,18 @@ void initPlatform() {
     ::SetConsoleCtrlHandler(removeTemporaryAndEnd, TRUE);
 }
 
-std::string utf8FromWide(const wchar_t* text) {
-    std::string utf8;
-    static_cast<void>(narrow(text, utf8, false));
-    return utf8;
+bool utf8Arguments(int argc, wchar_t** argv, Utf8Arguments& command) noexcept {
+    try {
+        for (int i = 1; i < argc; ++i) {
+            static_cast<void>(narrow(argv[i], command.arguments.emplace_back(), false));
+        }
+        for (const std::string& argument : command.arguments) {
+            command.pointers.push_back(argument.c_str());
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 std::string pathForText(std::string_view utf8Path) {
