@@ -168,7 +168,7 @@ std::int32_t readParts(InputCursor& input, std::int32_t count, ModelStore& store
 void reportArc0(const InputCursor& input, std::uint64_t payload, const Arc0Head& head,
                 std::int32_t partsBegun, const DecodeObserver& observer) {
     const std::uint64_t size = fileSize(input);
-    const std::uint64_t headAt = payload + 4 * kUnusedWords;
+    const std::uint64_t headAt = payload + std::uint64_t{4} * kUnusedWords;
     struct Run {
         RecordsKind kind;
         std::uint64_t countOffset;  // in the head
