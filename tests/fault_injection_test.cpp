@@ -248,6 +248,10 @@ TEST_F(FaultInjection, InAStickyDirectoryOnlyTheOwnerReplacesAFile) {
         GTEST_SKIP() << "needs root, to give files to another user and run the converter as that "
                         "user (root itself is not bound by the sticky rule)";
     }
+#ifdef GRELVIN_COVERAGE
+    GTEST_SKIP() << "a coverage build's converter run as another user cannot write its counts "
+                    "and says so on standard error";
+#endif
     const std::string setpriv = "/usr/bin/setpriv";
     if (!fs::exists(setpriv)) {
         GTEST_SKIP() << "needs setpriv (util-linux) to run the converter as another user";
