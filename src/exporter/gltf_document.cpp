@@ -83,23 +83,23 @@ struct Builder {
     }
 };
 
+// What became of a triangle of an object's table that a primitive names.
+enum class TriangleFate : std::uint8_t { unnamed, drawn, outsidePoints, notFinite };
+
 // A triangle is drawn when its three corners name points of the object whose
-// coordinates are all finite; else it is counted as left out.
-bool drawable(const Corners& corners, const std::vector<std::uint8_t>& finite,
-              LeftOutTriangles& leftOut) {
+// coordinates are all finite; else it is left out, and counted.
+TriangleFate fateOf(const Corners& corners, const std::vector<std::uint8_t>& finite) {
     for (const std::int32_t corner : corners) {
         if (corner < 0 || static_cast<std::size_t>(corner) >= finite.size()) {
-            ++leftOut.outsidePoints;
-            return false;
+            return TriangleFate::outsidePoints;
         }
     }
     for (const std::int32_t corner : corners) {
         if (finite[static_cast<std::size_t>(corner)] == 0) {
-            ++leftOut.notFinite;
-            return false;
+            return TriangleFate::notFinite;
         }
     }
-    return true;
+    return TriangleFate::drawn;
 }
 
 // POSITION (with the min and max of the float32 values written) and, when the
@@ -148,84 +148,183 @@ Json addAttributes(Builder& builder, const ObjectPoints& points,
     return attributes;
 }
 
-template <typename Index>
-std::size_t addIndices(Builder& builder, const std::vector<std::uint32_t>& renumbered,
-                       std::size_t triangles, const auto& forEachTriangle,
-                       const std::vector<std::uint8_t>& finite, int componentType) {
-    std::vector<Index> indices;
-    indices.reserve(3 * triangles);
-    LeftOutTriangles ignored;  // counted in the first pass
-    forEachTriangle([&](const Corners& corners) {
-        if (drawable(corners, finite, ignored)) {
+// The passes over every point and every triangle of an object, which may
+// number millions. They are kept out of line, and out of the fuzzers'
+// coverage (fuzz/coverage_ignorelist.txt), which would otherwise meet them
+// inlined in addObject and trace each of their comparisons; what they find
+// still shows in addObject's branches.
+
+// 1 for each point whose coordinates are all finite.
+[[gnu::noinline]] std::vector<std::uint8_t> finitePoints(const ObjectPoints& points) {
+    std::vector<std::uint8_t> finite(points.positions.size());
+    for (std::size_t i = 0; i < finite.size(); ++i) {
+        finite[i] = isFinite(points.positions[i]) ? 1 : 0;
+    }
+    return finite;
+}
+
+// An object's triangles as its primitives name them: primitive p draws
+// triangles ranges[p].begin to ranges[p].end - 1 of the object's table, in
+// that order; ranges may overlap (parts that share faces).
+struct TriangleSurvey {
+    std::vector<TriangleFate> fate;    // per triangle of the table, up to the last range's end
+    std::vector<std::uint8_t> isUsed;  // per point: used by a drawn triangle
+    // How many of each range's triangles met each fate.
+    using Counts = std::array<std::uint64_t, 4>;
+    std::vector<Counts> ofRange;
+
+    std::uint64_t count(std::size_t range, TriangleFate f) const {
+        return ofRange[range][static_cast<std::size_t>(f)];
+    }
+};
+
+// Each triangle that a range names is looked at once, however many ranges
+// name it; then each range's fates are counted.
+[[gnu::noinline]] TriangleSurvey surveyTriangles(const auto& cornersOf,
+                                                 const std::vector<FaceRange>& ranges,
+                                                 const std::vector<std::uint8_t>& finite) {
+    std::size_t extent = 0;
+    for (const FaceRange& range : ranges) {
+        extent = std::max(extent, range.end);
+    }
+    TriangleSurvey survey;
+    survey.fate.assign(extent, TriangleFate::unnamed);
+    survey.isUsed.assign(finite.size(), 0);
+    for (const FaceRange& range : ranges) {
+        std::fill(survey.fate.begin() + static_cast<std::ptrdiff_t>(range.begin),
+                  survey.fate.begin() + static_cast<std::ptrdiff_t>(range.end),
+                  TriangleFate::drawn);
+    }
+    for (std::size_t j = 0; j < extent; ++j) {
+        if (survey.fate[j] != TriangleFate::drawn) {
+            continue;
+        }
+        const Corners corners = cornersOf(j);
+        survey.fate[j] = fateOf(corners, finite);
+        if (survey.fate[j] == TriangleFate::drawn) {
             for (const std::int32_t corner : corners) {
-                indices.push_back(static_cast<Index>(renumbered[static_cast<std::size_t>(corner)]));
+                survey.isUsed[static_cast<std::size_t>(corner)] = 1;
             }
         }
-    });
+    }
+    survey.ofRange.resize(ranges.size());
+    for (std::size_t p = 0; p < ranges.size(); ++p) {
+        TriangleSurvey::Counts& counts = survey.ofRange[p];
+        for (std::size_t j = ranges[p].begin; j < ranges[p].end; ++j) {
+            ++counts[static_cast<std::size_t>(survey.fate[j])];
+        }
+    }
+    return survey;
+}
+
+// The used points in ascending order, and each one's number among them.
+[[gnu::noinline]] std::vector<std::uint32_t> renumberUsed(const std::vector<std::uint8_t>& isUsed,
+                                                          std::vector<std::uint32_t>& renumbered) {
+    std::vector<std::uint32_t> used;
+    for (std::size_t i = 0; i < isUsed.size(); ++i) {
+        if (isUsed[i] != 0) {
+            renumbered[i] = static_cast<std::uint32_t>(used.size());
+            used.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    return used;
+}
+
+// The drawn triangles' corners as numbers of the used points, three per
+// triangle of the table (those of the others left 0).
+template <typename Index>
+[[gnu::noinline]] std::vector<Index> renumberCorners(const auto& cornersOf,
+                                                     const TriangleSurvey& survey,
+                                                     const std::vector<std::uint32_t>& renumbered) {
+    std::vector<Index> corners(3 * survey.fate.size(), 0);
+    for (std::size_t j = 0; j < survey.fate.size(); ++j) {
+        if (survey.fate[j] == TriangleFate::drawn) {
+            const Corners c = cornersOf(j);
+            for (std::size_t k = 0; k < 3; ++k) {
+                corners[3 * j + k] = static_cast<Index>(renumbered[static_cast<std::size_t>(c[k])]);
+            }
+        }
+    }
+    return corners;
+}
+
+// The indices of a primitive: the corners of each drawn triangle of its
+// range, in order.
+template <typename Index>
+[[gnu::noinline]] std::size_t addIndices(Builder& builder, const std::vector<Index>& corners,
+                                         const TriangleSurvey& survey, const FaceRange& range,
+                                         std::uint64_t drawn, int componentType) {
+    std::vector<Index> indices(3 * static_cast<std::size_t>(drawn));
+    std::size_t written = 0;
+    for (std::size_t j = range.begin; j < range.end; ++j) {
+        if (survey.fate[j] == TriangleFate::drawn) {
+            std::memcpy(indices.data() + written, corners.data() + 3 * j, 3 * sizeof(Index));
+            written += 3;
+        }
+    }
     const std::size_t view =
         builder.addView(indices.data(), indices.size() * sizeof(Index), kElementArrayBuffer);
     return builder.addAccessor(view, componentType, indices.size(), "SCALAR");
 }
 
-// One object: a node, and a mesh with a primitive for each group of
-// triangles that has a drawn one. `forEachTriangle(p, visit)` calls `visit`
-// with the corners of each triangle of primitive p in the text's order.
-void addObject(Builder& builder, const std::string& name, const ObjectPoints& points,
-               const std::vector<std::int32_t>& materials, const auto& forEachTriangle,
-               ExportReport& report, std::vector<std::uint32_t>* partsWithoutMaterial) {
-    const std::size_t pointCount = points.positions.size();
-    std::vector<std::uint8_t> finite(pointCount);
-    for (std::size_t i = 0; i < pointCount; ++i) {
-        finite[i] = isFinite(points.positions[i]) ? 1 : 0;
+// One primitive per range, in the order of the ranges.
+template <typename Index>
+void addPrimitives(Builder& builder, Json& primitives, const Json& attributes,
+                   const auto& cornersOf, const std::vector<FaceRange>& ranges,
+                   const std::vector<std::int32_t>& materials, const TriangleSurvey& survey,
+                   const std::vector<std::uint32_t>& renumbered, int componentType,
+                   std::vector<std::uint32_t>* partsWithoutMaterial) {
+    const std::vector<Index> corners = renumberCorners<Index>(cornersOf, survey, renumbered);
+    for (std::size_t p = 0; p < ranges.size(); ++p) {
+        const std::uint64_t drawn = survey.count(p, TriangleFate::drawn);
+        if (drawn == 0) {
+            continue;
+        }
+        Json primitive = {{"attributes", attributes},
+                          {"indices", addIndices<Index>(builder, corners, survey, ranges[p], drawn,
+                                                        componentType)}};
+        if (materials[p] != kNoMaterial) {
+            primitive["material"] = materials[p];
+        } else if (partsWithoutMaterial != nullptr) {
+            partsWithoutMaterial->push_back(static_cast<std::uint32_t>(p + 1));
+        }
+        primitives.push_back(std::move(primitive));
     }
+}
+
+// One object: a node, and a mesh with a primitive for each range that has a
+// drawn triangle, with the material of the same place in `materials`.
+// `cornersOf(j)` gives the corners of triangle j of the object's table.
+void addObject(Builder& builder, const std::string& name, const ObjectPoints& points,
+               const auto& cornersOf, const std::vector<FaceRange>& ranges,
+               const std::vector<std::int32_t>& materials, ExportReport& report,
+               std::vector<std::uint32_t>* partsWithoutMaterial) {
+    const std::size_t pointCount = points.positions.size();
+    const TriangleSurvey survey = surveyTriangles(cornersOf, ranges, finitePoints(points));
     LeftOutTriangles leftOut;
     leftOut.object = name;
-    std::vector<std::uint8_t> isUsed(pointCount, 0);
-    std::vector<std::size_t> drawn(materials.size(), 0);
-    for (std::size_t p = 0; p < materials.size(); ++p) {
-        forEachTriangle(p, [&](const Corners& corners) {
-            if (drawable(corners, finite, leftOut)) {
-                ++drawn[p];
-                for (const std::int32_t corner : corners) {
-                    isUsed[static_cast<std::size_t>(corner)] = 1;
-                }
-            }
-        });
+    for (std::size_t p = 0; p < ranges.size(); ++p) {
+        leftOut.outsidePoints += survey.count(p, TriangleFate::outsidePoints);
+        leftOut.notFinite += survey.count(p, TriangleFate::notFinite);
     }
     if (leftOut.outsidePoints != 0 || leftOut.notFinite != 0) {
         report.leftOut.push_back(leftOut);
     }
 
     Json node = {{"name", name}};
-    std::vector<std::uint32_t> used;
     std::vector<std::uint32_t> renumbered(pointCount, 0);
-    for (std::size_t i = 0; i < pointCount; ++i) {
-        if (isUsed[i] != 0) {
-            renumbered[i] = static_cast<std::uint32_t>(used.size());
-            used.push_back(static_cast<std::uint32_t>(i));
-        }
-    }
+    const std::vector<std::uint32_t> used = renumberUsed(survey.isUsed, renumbered);
     if (!used.empty()) {
         const Json attributes = addAttributes(builder, points, used, report);
         Json primitives = Json::array();
-        for (std::size_t p = 0; p < materials.size(); ++p) {
-            if (drawn[p] == 0) {
-                continue;
-            }
-            auto visit = [&](const auto& f) { forEachTriangle(p, f); };
-            const std::size_t indices =
-                used.size() <= kMaxShortIndexedPoints
-                    ? addIndices<std::uint16_t>(builder, renumbered, drawn[p], visit, finite,
-                                                kUnsignedShort)
-                    : addIndices<std::uint32_t>(builder, renumbered, drawn[p], visit, finite,
-                                                kUnsignedInt);
-            Json primitive = {{"attributes", attributes}, {"indices", indices}};
-            if (materials[p] != kNoMaterial) {
-                primitive["material"] = materials[p];
-            } else if (partsWithoutMaterial != nullptr) {
-                partsWithoutMaterial->push_back(static_cast<std::uint32_t>(p + 1));
-            }
-            primitives.push_back(std::move(primitive));
+        if (used.size() <= kMaxShortIndexedPoints) {
+            addPrimitives<std::uint16_t>(builder, primitives, attributes, cornersOf, ranges,
+                                         materials, survey, renumbered, kUnsignedShort,
+                                         partsWithoutMaterial);
+        } else {
+            addPrimitives<std::uint32_t>(builder, primitives, attributes, cornersOf, ranges,
+                                         materials, survey, renumbered, kUnsignedInt,
+                                         partsWithoutMaterial);
         }
         builder.meshes.push_back({{"name", name}, {"primitives", std::move(primitives)}});
         node["mesh"] = builder.meshes.size() - 1;
@@ -319,13 +418,10 @@ void addMainObject(Builder& builder, const ModelStore& store, std::int32_t colli
         }
         ranges[p] = partFaceRange(store.parts[p], store.faces.size());
     }
-    auto forEachTriangle = [&](std::size_t p, const auto& visit) {
-        for (std::size_t j = ranges[p].begin; j < ranges[p].end; ++j) {
-            visit(store.faces.at(j).indices);
-        }
-    };
-    addObject(builder, utf8FromLatin1(untilZero(store.objectName)), points, materials,
-              forEachTriangle, report, &report.partsWithoutMaterial);
+    addObject(
+        builder, utf8FromLatin1(untilZero(store.objectName)), points,
+        [&](std::size_t j) { return store.faces.at(j).indices; }, ranges, materials, report,
+        &report.partsWithoutMaterial);
 }
 
 void addCollisionObject(Builder& builder, const ModelStore& store, std::int32_t material,
@@ -342,23 +438,16 @@ void addCollisionObject(Builder& builder, const ModelStore& store, std::int32_t 
         points.positions.push_back({p.x, p.y, p.z});
     }
     const std::size_t faceCount = clampCount(store.collisionFaceCount, store.collisionFaces);
-    auto forEachTriangle = [&](std::size_t /*primitive*/, const auto& visit) {
-        for (std::size_t k = 0; k < faceCount; ++k) {
-            visit(collisionTriangleCorners(store.collisionFaces.at(k)));
-        }
-    };
-    addObject(builder, "Collision", points, {material}, forEachTriangle, report, nullptr);
+    addObject(
+        builder, "Collision", points,
+        [&](std::size_t k) { return collisionTriangleCorners(store.collisionFaces.at(k)); },
+        {FaceRange{0, faceCount}}, {material}, report, nullptr);
 }
 
 // Corners are c ± 0.5 in double; glTF holds them as float32.
 void addCubes(Builder& builder, const ModelStore& store, std::int32_t material,
               ExportReport& report) {
     const std::size_t count = cubeLimit(store);
-    auto forEachTriangle = [](std::size_t /*primitive*/, const auto& visit) {
-        for (const Corners& face : kCubeFaces) {
-            visit(face);
-        }
-    };
     for (std::size_t j = 1; j < count; ++j) {
         const HitBox& hitBox = store.hitBoxes.at(j);
         ObjectPoints points;
@@ -366,8 +455,10 @@ void addCubes(Builder& builder, const ModelStore& store, std::int32_t material,
             points.positions.push_back({static_cast<float>(corner.x), static_cast<float>(corner.y),
                                         static_cast<float>(corner.z)});
         }
-        addObject(builder, utf8FromLatin1(untilZero(hitBox.name)), points, {material},
-                  forEachTriangle, report, nullptr);
+        addObject(
+            builder, utf8FromLatin1(untilZero(hitBox.name)), points,
+            [](std::size_t k) { return kCubeFaces[k]; }, {FaceRange{0, kCubeFaces.size()}},
+            {material}, report, nullptr);
     }
 }
 
