@@ -152,19 +152,24 @@ Accessor accessorAt(const Json& json, const Json& index, std::size_t binSize) {
     return a;
 }
 
-std::uint32_t indexAt(std::span<const std::uint8_t> bin, const Accessor& a, std::size_t i) {
-    const std::uint8_t* at = bin.data() + a.offset + i * componentSize(a.type);
-    if (a.type == 5121) {
-        return at[0];
+// Whether every index of the accessor names one of `points` points.
+template <typename Index>
+bool indicesBelow(std::span<const std::uint8_t> bin, const Accessor& a, std::size_t points) {
+    const std::uint8_t* at = bin.data() + a.offset;
+    for (std::size_t i = 0; i < a.count; ++i, at += sizeof(Index)) {
+        Index value = 0;
+        std::memcpy(&value, at, sizeof(Index));
+        if (value >= points) {
+            return false;
+        }
     }
-    if (a.type == 5123) {
-        std::uint16_t value = 0;
-        std::memcpy(&value, at, 2);
-        return value;
-    }
-    std::uint32_t value = 0;
-    std::memcpy(&value, at, 4);
-    return value;
+    return true;
+}
+
+bool indicesBelow(std::span<const std::uint8_t> bin, const Accessor& a, std::size_t points) {
+    return a.type == 5121   ? indicesBelow<std::uint8_t>(bin, a, points)
+           : a.type == 5123 ? indicesBelow<std::uint16_t>(bin, a, points)
+                            : indicesBelow<std::uint32_t>(bin, a, points);
 }
 
 struct GlbContent {
@@ -238,9 +243,7 @@ GlbContent checkGlb(const std::vector<std::uint8_t>& glb) {
             const Accessor indices = accessorAt(json, primitive.at("indices"), bin.size());
             require(indices.width == 1 && indices.type != 5126 && indices.count % 3 == 0,
                     "the indices are not a triangle list");
-            for (std::size_t i = 0; i < indices.count; ++i) {
-                require(indexAt(bin, indices, i) < positions.count, "an index past the points");
-            }
+            require(indicesBelow(bin, indices, positions.count), "an index past the points");
             content.triangles += indices.count / 3;
         }
     }
@@ -267,7 +270,11 @@ exporter::ExportStatus exportToMemory(const ModelStore& store,
                                   [](void* context, const char* data, std::size_t size) {
                                       auto& bytes =
                                           *static_cast<std::vector<std::uint8_t>*>(context);
-                                      bytes.insert(bytes.end(), data, data + size);
+                                      const std::size_t end = bytes.size();
+                                      bytes.resize(end + size);
+                                      if (size != 0) {
+                                          std::memcpy(bytes.data() + end, data, size);
+                                      }
                                       return true;
                                   }},
                                  report);
