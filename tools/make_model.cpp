@@ -1,5 +1,6 @@
 // Writes generated binary model files for benchmarks and batch runs:
 //   make_model max OUT               the maximum-capacity model
+//   make_model shared OUT            the same with every part naming all its triangles
 //   make_model random SIZE SEED OUT  a model of about SIZE bytes
 //   make_model small COUNT DIR       COUNT small varied models DIR/small_NNNNN.bin
 #include <charconv>
@@ -18,6 +19,7 @@ using grelvin::testing::Bytes;
 
 constexpr std::string_view kUsage =
     "usage: make_model max OUT\n"
+    "       make_model shared OUT\n"
     "       make_model random SIZE SEED OUT\n"
     "       make_model small COUNT DIR\n";
 
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
     const std::string_view mode = argv[1];
     if (mode == "max" && argc == 3) {
         return writeBytes(argv[2], generateModel(maximumModelShape(), 1)) ? 0 : 1;
+    }
+    if (mode == "shared" && argc == 3) {
+        return writeBytes(argv[2], generateModel(sharedPartsModelShape(), 1)) ? 0 : 1;
     }
     if (mode == "random" && argc == 5) {
         std::uint64_t size = 0;

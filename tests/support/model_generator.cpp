@@ -106,10 +106,16 @@ Bytes arc0Chunk(Random& random, const ModelShape& shape) {
     }
     content.triangleIndexCount = 3 * shape.triangleCount;
     for (std::int32_t p = 0; p < shape.partCount; ++p) {
-        const std::int32_t first = static_cast<std::int32_t>(
-            static_cast<std::int64_t>(shape.triangleCount) * p / shape.partCount);
-        const std::int32_t end = static_cast<std::int32_t>(
-            static_cast<std::int64_t>(shape.triangleCount) * (p + 1) / shape.partCount);
+        const std::int32_t first =
+            shape.partsShareTriangles
+                ? 0
+                : static_cast<std::int32_t>(static_cast<std::int64_t>(shape.triangleCount) * p /
+                                            shape.partCount);
+        const std::int32_t end =
+            shape.partsShareTriangles
+                ? shape.triangleCount
+                : static_cast<std::int32_t>(static_cast<std::int64_t>(shape.triangleCount) *
+                                            (p + 1) / shape.partCount);
         content.parts.push_back({.name = std::string("part_") +
                                          std::string(kWords[random.below(16)]) + std::to_string(p),
                                  .firstIndex = 3 * first,
@@ -184,6 +190,12 @@ ModelShape maximumModelShape() {
             .collisionPointCount = 15018,
             .collisionFaceCount = 4268,
             .hitBoxCount = 32};
+}
+
+ModelShape sharedPartsModelShape() {
+    ModelShape shape = maximumModelShape();
+    shape.partsShareTriangles = true;
+    return shape;
 }
 
 ModelShape randomModelShape(std::uint64_t targetSize, std::uint64_t seed) {

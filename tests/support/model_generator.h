@@ -16,6 +16,7 @@ struct ModelShape {
     std::uint16_t meshIndexCount = 0;   // vertex chunk K: K / 3 mapping rows
     std::int32_t triangleCount = 0;     // ARC0 triangles
     std::int32_t partCount = 0;         // ARC0 parts, the triangles split evenly among them
+    bool partsShareTriangles = false;   // instead, every part names all the triangles
     std::int32_t maxTriangleIndex = 0;  // triangle corners lie in 0..maxTriangleIndex
     int textureGroupCount = 0;          // groups A onward, one SK chunk each
     int texturesPerGroup = 0;
@@ -29,6 +30,10 @@ struct ModelShape {
 // 64 parts of 2,048, K = 65,535, 26 texture groups of 50 names, 15,018
 // collision points and 4,268 collision faces, 32 hit boxes.
 ModelShape maximumModelShape();
+
+// The maximum model whose 64 parts each name all 131,072 triangles: the
+// largest text and glTF that a model makes, 8,388,608 triangles.
+ModelShape sharedPartsModelShape();
 
 // A model of about `targetSize` bytes: the counts of the maximum model scaled
 // down, varied by the seed; beyond the maximum model's size the rest is a
