@@ -190,6 +190,7 @@ struct TriangleSurvey {
     TriangleSurvey survey;
     survey.fate.assign(extent, TriangleFate::unnamed);
     survey.isUsed.assign(finite.size(), 0);
+    // Every triangle a range names is marked drawn, then tested once.
     for (const FaceRange& range : ranges) {
         std::fill(survey.fate.begin() + static_cast<std::ptrdiff_t>(range.begin),
                   survey.fate.begin() + static_cast<std::ptrdiff_t>(range.end),
